@@ -1,0 +1,39 @@
+# Runs pkg-config on the staged mifdriver.pc, checks that the flags point into
+# the stage, then compiles, links and runs the host program with those flags.
+# Inputs: PKG_CONFIG STAGE LIBDIR INCLUDEDIR CXX SANITIZE SOURCE WORK.
+cmake_minimum_required(VERSION 3.25)
+set(ENV{PKG_CONFIG_PATH} "${STAGE}/${LIBDIR}/pkgconfig")
+# The .pc names the configured prefix; the stage stands in for it.
+execute_process(
+    COMMAND ${PKG_CONFIG} --define-variable=prefix=${STAGE} --cflags --libs mifdriver
+    OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE
+    ERROR_VARIABLE errors
+    RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "pkg-config failed (${rc}): ${errors}")
+endif()
+message(STATUS "pkg-config: ${flags}")
+
+separate_arguments(flag_list UNIX_COMMAND "${flags}")
+foreach(expected "-I${STAGE}/${INCLUDEDIR}" "-L${STAGE}/${LIBDIR}" "-lmifdriver")
+    if(NOT expected IN_LIST flag_list)
+        message(FATAL_ERROR "pkg-config flags lack ${expected}: ${flags}")
+    endif()
+endforeach()
+
+set(sanitize_flags "")
+if(SANITIZE)
+    set(sanitize_flags -fsanitize=${SANITIZE} -fno-omit-frame-pointer)
+endif()
+file(MAKE_DIRECTORY ${WORK})
+execute_process(
+    COMMAND ${CXX} -std=c++17 ${sanitize_flags} ${SOURCE} -o ${WORK}/host_test_pc ${flag_list}
+        -Wl,-rpath,${STAGE}/${LIBDIR}
+    RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "building the host program with the pkg-config flags failed")
+endif()
+execute_process(COMMAND ${WORK}/host_test_pc RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "the host program built with the pkg-config flags failed (${rc})")
+endif()
