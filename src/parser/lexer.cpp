@@ -1,0 +1,671 @@
+// The MIF lexer: a grammar-directed scanner over a sliding read window.
+//
+// Each call gets the candidate classes of the calling grammar's state and
+// tries them in order; the first that matches wins. Nothing else decides
+// between a keyword, a word and a number, so the candidate order is the whole
+// disambiguation.
+//
+// Window. A source reads into one buffer of 2*half+1 bytes. Before a token,
+// when fewer than `half` unread bytes are visible and the file has more, the
+// unread bytes move to the start of the buffer and the rest of it is filled
+// in one read. So at every token start at least `half` unread bytes, or all
+// the rest of the file, are visible, while reads and moves happen about once
+// per `half` bytes consumed rather than once per token. A token is matched in
+// its view: the first min(avail, half) bytes. A class whose decision needs a
+// byte past the view while input continues does not match, so a token of
+// `half` bytes or more is a lexical error instead of being cut in two; the
+// result never depends on how the file happens to fall into reads.
+//
+// Numbers. The four number classes are compiled as expressions at start-up
+// (the class table stays the single definition), but matched by one pass that
+// measures sign, digits, point, fraction and exponent at the position and then
+// answers each of the four anchored patterns from those counts. The patterns
+// have no ambiguity a backtracking matcher could resolve differently: every
+// quantifier is greedy over a character set the following atom cannot start
+// with, so the greedy reading is the match.
+//
+// Positions. err_offset is moved_bytes plus the bytes consumed in the buffer;
+// lines count LF characters in everything consumed (white space, words and
+// strings), so CR LF counts once.
+#include "parser/lexer.h"
+
+#include "runtime/numbers.h"
+#include "runtime/regex.h"
+#include "runtime/zev.h"
+
+#include <cstring>
+
+namespace {
+
+struct token_def {
+    int code;
+    int kind;
+    const char* text;
+};
+
+// The class definitions, in the order the class table is built from.
+const token_def token_defs[] = {
+    {MIF_KW_BOUNDS, MIF_KIND_KEYWORD, "bounds"},
+    {MIF_KW_CHAR, MIF_KIND_KEYWORD, "char"},
+    {MIF_KW_CHARSET, MIF_KIND_KEYWORD, "charset"},
+    {MIF_KW_COLUMNS, MIF_KIND_KEYWORD, "columns"},
+    {MIF_KW_COORDSYS, MIF_KIND_KEYWORD, "coordsys"},
+    {MIF_KW_DATE, MIF_KIND_KEYWORD, "date"},
+    {MIF_KW_DECIMAL, MIF_KIND_KEYWORD, "decimal"},
+    {MIF_KW_DELIMITER, MIF_KIND_KEYWORD, "delimiter"},
+    {MIF_KW_EARTH, MIF_KIND_KEYWORD, "earth"},
+    {MIF_KW_FLOAT, MIF_KIND_KEYWORD, "float"},
+    {MIF_KW_INDEX, MIF_KIND_KEYWORD, "index"},
+    {MIF_KW_INTEGER, MIF_KIND_KEYWORD, "integer"},
+    {MIF_KW_LOGICAL, MIF_KIND_KEYWORD, "logical"},
+    {MIF_KW_NONEARTH, MIF_KIND_KEYWORD, "nonearth"},
+    {MIF_KW_PROJECTION, MIF_KIND_KEYWORD, "projection"},
+    {MIF_KW_SMALLINT, MIF_KIND_KEYWORD, "smallint"},
+    {MIF_KW_TRANSFORM, MIF_KIND_KEYWORD, "transform"},
+    {MIF_KW_UNIQUE, MIF_KIND_KEYWORD, "unique"},
+    {MIF_KW_UNITS, MIF_KIND_KEYWORD, "units"},
+    {MIF_KW_VERSION, MIF_KIND_KEYWORD, "version"},
+    {MIF_KW_ANGLE, MIF_KIND_KEYWORD, "angle"},
+    {MIF_KW_ARC, MIF_KIND_KEYWORD, "arc"},
+    {MIF_KW_ARROW, MIF_KIND_KEYWORD, "arrow"},
+    {MIF_KW_BRUSH, MIF_KIND_KEYWORD, "brush"},
+    {MIF_KW_CENTER, MIF_KIND_KEYWORD, "center"},
+    {MIF_KW_DATA, MIF_KIND_KEYWORD, "data"},
+    {MIF_KW_ELLIPSE, MIF_KIND_KEYWORD, "ellipse"},
+    {MIF_KW_FONT, MIF_KIND_KEYWORD, "font"},
+    {MIF_KW_JUSTIFY, MIF_KIND_KEYWORD, "justify"},
+    {MIF_KW_LABEL, MIF_KIND_KEYWORD, "label"},
+    {MIF_KW_LEFT, MIF_KIND_KEYWORD, "left"},
+    {MIF_KW_LINE, MIF_KIND_KEYWORD, "line"},
+    {MIF_KW_MULTIPLE, MIF_KIND_KEYWORD, "multiple"},
+    {MIF_KW_NONE, MIF_KIND_KEYWORD, "none"},
+    {MIF_KW_PEN, MIF_KIND_KEYWORD, "pen"},
+    {MIF_KW_POINT, MIF_KIND_KEYWORD, "point"},
+    {MIF_KW_PLINE, MIF_KIND_KEYWORD, "pline"},
+    {MIF_KW_ROUNDRECT, MIF_KIND_KEYWORD, "roundrect"},
+    {MIF_KW_RECT, MIF_KIND_KEYWORD, "rect"},
+    {MIF_KW_REGION, MIF_KIND_KEYWORD, "region"},
+    {MIF_KW_RIGHT, MIF_KIND_KEYWORD, "right"},
+    {MIF_KW_SIMPLE, MIF_KIND_KEYWORD, "simple"},
+    {MIF_KW_SMOOTH, MIF_KIND_KEYWORD, "smooth"},
+    {MIF_KW_SPACING, MIF_KIND_KEYWORD, "spacing"},
+    {MIF_KW_SYMBOL, MIF_KIND_KEYWORD, "symbol"},
+    {MIF_KW_TEXT, MIF_KIND_KEYWORD, "text"},
+    {MIF_TOK_LPAREN, MIF_KIND_KEYWORD, "("},
+    {MIF_TOK_RPAREN, MIF_KIND_KEYWORD, ")"},
+    {MIF_TOK_COMMA, MIF_KIND_KEYWORD, ","},
+    {MIF_TOK_INTEGER, MIF_KIND_PATTERN, "^[+-]?[0-9]+"},
+    {MIF_TOK_REAL_FRACTION, MIF_KIND_PATTERN, "^[+-]?[0-9]*\\.[0-9]+([Ee][+-]?[0-9]+)?"},
+    {MIF_TOK_REAL_POINT, MIF_KIND_PATTERN, "^[+-]?[0-9]+\\.[0-9]*([Ee][+-]?[0-9]+)?"},
+    {MIF_TOK_REAL_EXPONENT, MIF_KIND_PATTERN, "^[+-]?[0-9]+[Ee][+-]?[0-9]+"},
+    {MIF_TOK_WORD, MIF_KIND_WORD, "word"},
+    {MIF_TOK_STRING, MIF_KIND_STRING, "string"},
+    {0, 0, nullptr},
+};
+
+// The delimiter set of the word class; fixed.
+const char word_delimiters[] = ",";
+
+// Byte classes, built once at start-up.
+enum : unsigned char {
+    BYTE_SPACE = 1,     // skipped between tokens
+    BYTE_WORD_STOP = 2, // ends a word: white space, delimiter, NUL
+    BYTE_DIGIT = 4,
+};
+
+// Per grammar: one NULL-terminated array of class pointers per state, all in
+// one allocation.
+struct candidate_set {
+    int nstates;
+    const mif_tokclass_t*** states;
+};
+
+struct count_level {
+    int target;
+    int done;
+};
+
+struct lexer_state {
+    int ready;
+    mif_tokclass_t classes[256];
+    candidate_set grammars[2];
+    char* text; // token text area, MIF_WINDOW_HALF bytes and a terminator
+    int text_length;
+    mif_src_t* src;
+    count_level counts[MIF_COUNT_LEVELS];
+    unsigned char byte_class[256];
+    unsigned char lower[256];
+    int window_half; // for sources opened next
+};
+
+lexer_state lex = {};
+const mif_tokclass_t* const no_candidates[1] = {nullptr};
+char empty_text[1] = {0};
+
+void build_byte_tables() {
+    for (int c = 0; c < 256; ++c) {
+        lex.lower[c] = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        lex.byte_class[c] = 0;
+    }
+    for (const char* s = " \t\n\v\f\r"; *s; ++s)
+        lex.byte_class[static_cast<unsigned char>(*s)] |= BYTE_SPACE | BYTE_WORD_STOP;
+    for (const char* s = word_delimiters; *s; ++s)
+        lex.byte_class[static_cast<unsigned char>(*s)] |= BYTE_WORD_STOP;
+    lex.byte_class[0] |= BYTE_WORD_STOP;
+    for (int c = '0'; c <= '9'; ++c) lex.byte_class[c] |= BYTE_DIGIT;
+}
+
+void build_classes() {
+    for (const token_def* d = token_defs; d->code != 0; ++d) {
+        if (d->code <= 0 || d->code >= 256) continue;
+        mif_tokclass_t* slot = &lex.classes[d->code];
+        switch (d->kind) {
+        case MIF_KIND_KEYWORD: {
+            slot->text = F_StrDup(d->text);
+            slot->length = static_cast<int>(strlen(d->text));
+            for (char* p = slot->text; *p; ++p)
+                *p = static_cast<char>(lex.lower[static_cast<unsigned char>(*p)]);
+            break;
+        }
+        case MIF_KIND_PATTERN:
+            slot->text = F_StrDup(d->text);
+            slot->re = RE_Compile(d->text, static_cast<const char*>(nullptr));
+            if (slot->re == nullptr) {
+                F_Printf("Invalid RE token (%s) specified.\n", d->text);
+                F_Free(slot->text);
+                slot->text = nullptr;
+                continue; // the slot stays unused
+            }
+            break;
+        case MIF_KIND_WORD:
+        case MIF_KIND_STRING:
+            break;
+        default:
+            F_Printf("Unknown token type (%s) specified.\n", d->text);
+            continue;
+        }
+        slot->code = d->code;
+        slot->kind = d->kind;
+    }
+}
+
+// Turns a grammar's code lists into class pointer arrays. Codes without a
+// class (20, unused slots, out of range) are left out: they never match.
+void build_candidates(candidate_set* set, const mif_candidate_table_t* table) {
+    set->nstates = 0;
+    set->states = nullptr;
+    if (table == nullptr || table->nstates <= 0 || table->lists == nullptr) return;
+    size_t entries = 0;
+    for (int s = 0; s < table->nstates; ++s) {
+        for (const int* c = table->lists[s]; c != nullptr && *c != 0; ++c) ++entries;
+        ++entries; // terminator
+    }
+    size_t head = static_cast<size_t>(table->nstates) * sizeof(const mif_tokclass_t**);
+    char* block = static_cast<char*>(F_Alloc(head + entries * sizeof(const mif_tokclass_t*)));
+    set->states = reinterpret_cast<const mif_tokclass_t***>(block);
+    const mif_tokclass_t** out = reinterpret_cast<const mif_tokclass_t**>(block + head);
+    for (int s = 0; s < table->nstates; ++s) {
+        set->states[s] = out;
+        for (const int* c = table->lists[s]; c != nullptr && *c != 0; ++c)
+            if (*c > 0 && *c < 256 && lex.classes[*c].kind != 0) *out++ = &lex.classes[*c];
+        *out++ = nullptr;
+    }
+    set->nstates = table->nstates;
+}
+
+int half_setting() { return lex.window_half > 0 ? lex.window_half : MIF_WINDOW_HALF; }
+
+// ---- window ---------------------------------------------------------------
+
+// Makes at least `half` unread bytes visible, or all that the file has left.
+void fill(mif_src_t* src) {
+    if (src->eof || src->avail >= src->half || src->file == nullptr) return;
+    long consumed = static_cast<long>(src->cur - src->buf);
+    if (consumed > 0) {
+        src->moved_bytes += consumed;
+        src->moved_lines += src->window_lines;
+        src->window_lines = 0;
+        memmove(src->buf, src->cur, static_cast<size_t>(src->avail));
+        src->cur = src->buf;
+    }
+    size_t want = static_cast<size_t>(2 * src->half - src->avail);
+    size_t got = fread(src->buf + src->avail, 1, want, src->file);
+    if (got < want) src->eof = 1; // end of file, or a failed read ends the input here
+    src->avail += static_cast<int>(got);
+    src->buf[src->avail] = 0;
+}
+
+// True when nothing follows the unread bytes in the file.
+int input_ends_after_window(mif_src_t* src) {
+    if (src->eof || src->file == nullptr) return 1;
+    int c = getc(src->file);
+    if (c == EOF) {
+        src->eof = 1;
+        return 1;
+    }
+    ungetc(c, src->file);
+    return 0;
+}
+
+// Skips white space, refilling as needed; returns once a non-space byte is
+// visible or the input is exhausted.
+void skip_space(mif_src_t* src) {
+    for (;;) {
+        fill(src);
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(src->cur);
+        const unsigned char* end = p + src->avail;
+        int lines = 0;
+        while (p < end && (lex.byte_class[*p] & BYTE_SPACE)) {
+            if (*p == '\n') ++lines;
+            ++p;
+        }
+        int skipped = static_cast<int>(p - reinterpret_cast<const unsigned char*>(src->cur));
+        src->cur += skipped;
+        src->avail -= skipped;
+        src->window_lines += lines;
+        if (src->avail > 0 || src->eof) break;
+    }
+    fill(src); // the token's view
+}
+
+// ---- matching -------------------------------------------------------------
+
+// The bytes a token may be matched in.
+struct view {
+    const unsigned char* p;
+    int len;   // min(avail, half)
+    int final; // nothing follows p[len - 1] in the input; p[len] is then 0
+};
+
+// Sign, digits, point, fraction and exponents at the view start, measured
+// once per scan and shared by the four number classes.
+struct number_shape {
+    int measured;
+    int undecided; // needed a byte past the view while input continues
+    int sign;      // 0 or 1
+    int digits;    // integer digits
+    int point;     // a '.' follows the integer digits
+    int fraction;  // digits after the point
+    int exp_after_fraction; // exponent length after sign+digits+point+fraction
+    int exp_after_digits;   // exponent length right after the integer digits
+};
+
+inline bool is_digit(unsigned char c) { return static_cast<unsigned>(c - '0') < 10u; }
+
+// Length of [Ee][+-]?[0-9]+ at i, 0 when none; *stop is the last index read.
+int exponent_at(const unsigned char* p, int i, int* stop) {
+    if (p[i] != 'e' && p[i] != 'E') {
+        *stop = i;
+        return 0;
+    }
+    int j = i + 1;
+    if (p[j] == '+' || p[j] == '-') ++j;
+    if (!(is_digit(p[j]))) {
+        *stop = j;
+        return 0;
+    }
+    while (is_digit(p[j])) ++j;
+    *stop = j;
+    return j - i;
+}
+
+// Reads the window itself, which always ends in a 0 byte at `avail` that no
+// number contains; a number that needed bytes past the view is then
+// undecided unless the view ends the input.
+void measure_number(const view& v, number_shape* n) {
+    const unsigned char* p = v.p;
+    n->measured = 1;
+    n->sign = (p[0] == '+' || p[0] == '-') ? 1 : 0;
+    int i = n->sign;
+    while (is_digit(p[i])) ++i;
+    int furthest = i;
+    int stop;
+    n->digits = i - n->sign;
+    n->exp_after_digits = 0;
+    if (n->digits > 0) {
+        n->exp_after_digits = exponent_at(p, i, &stop);
+        if (stop > furthest) furthest = stop;
+    }
+    n->point = p[i] == '.';
+    n->fraction = 0;
+    n->exp_after_fraction = 0;
+    if (n->point) {
+        int j = i + 1;
+        while (is_digit(p[j])) ++j;
+        if (j > furthest) furthest = j;
+        n->fraction = j - i - 1;
+        if (n->fraction > 0 || n->digits > 0) {
+            n->exp_after_fraction = exponent_at(p, j, &stop);
+            if (stop > furthest) furthest = stop;
+        }
+    }
+    n->undecided = furthest >= v.len && !v.final;
+}
+
+// Length of the anchored match of one number pattern, 0 when none.
+int number_length(int code, const number_shape& n) {
+    switch (code) {
+    case MIF_TOK_REAL_FRACTION: // [+-]?[0-9]*\.[0-9]+(exp)?
+        if (!n.point || n.fraction == 0) return 0;
+        return n.sign + n.digits + 1 + n.fraction + n.exp_after_fraction;
+    case MIF_TOK_REAL_POINT: // [+-]?[0-9]+\.[0-9]*(exp)?
+        if (n.digits == 0 || !n.point) return 0;
+        return n.sign + n.digits + 1 + n.fraction + n.exp_after_fraction;
+    case MIF_TOK_REAL_EXPONENT: // [+-]?[0-9]+[Ee][+-]?[0-9]+
+        if (n.digits == 0 || n.exp_after_digits == 0) return 0;
+        return n.sign + n.digits + n.exp_after_digits;
+    case MIF_TOK_INTEGER: // [+-]?[0-9]+
+        return n.digits == 0 ? 0 : n.sign + n.digits;
+    default:
+        return 0;
+    }
+}
+
+int match_keyword(const mif_tokclass_t* cls, const view& v) {
+    if (v.len < cls->length) return 0;
+    const char* kw = cls->text;
+    for (int i = 0; i < cls->length; ++i)
+        if (lex.lower[v.p[i]] != static_cast<unsigned char>(kw[i])) return 0;
+    return cls->length;
+}
+
+// Word into the text area; returns the bytes consumed (leading white space
+// included), 0 when none.
+int match_word(const view& v, int* lines) {
+    int i = 0;
+    int nl = 0;
+    while (i < v.len && (lex.byte_class[v.p[i]] & BYTE_SPACE)) {
+        if (v.p[i] == '\n') ++nl;
+        ++i;
+    }
+    if (i == v.len) return 0;
+    int start = i;
+    if (strchr(word_delimiters, v.p[i]) != nullptr && v.p[i] != 0) {
+        ++i;
+    } else {
+        while (i < v.len && !(lex.byte_class[v.p[i]] & BYTE_WORD_STOP)) ++i;
+        if (i == start) return 0;             // a NUL byte
+        if (i == v.len && !v.final) return 0; // may go on past the view
+    }
+    memcpy(lex.text, v.p + start, static_cast<size_t>(i - start));
+    lex.text_length = i - start;
+    *lines = nl;
+    return i;
+}
+
+// Quoted string content into the text area, "" reduced to one quote;
+// returns the bytes consumed (both quotes included), 0 when none.
+int match_string(const view& v, int* lines) {
+    if (v.len == 0 || v.p[0] != '"') return 0;
+    int out = 0;
+    int nl = 0;
+    for (int i = 1; i < v.len; ++i) {
+        unsigned char c = v.p[i];
+        if (c == 0) return 0;
+        if (c == '"') {
+            if (i + 1 < v.len && v.p[i + 1] == '"') {
+                lex.text[out++] = '"';
+                ++i;
+                continue;
+            }
+            if (i + 1 == v.len && !v.final) return 0; // could be the first of a pair
+            lex.text_length = out;
+            *lines = nl;
+            return i + 1;
+        }
+        if (c == '\n') ++nl;
+        lex.text[out++] = static_cast<char>(c);
+    }
+    return 0; // no closing quote in the view
+}
+
+void set_text_empty() {
+    if (lex.text != nullptr) lex.text[0] = 0;
+    lex.text_length = 0;
+}
+
+// Candidates from a prepared array of class pointers.
+struct class_cursor {
+    const mif_tokclass_t* const* p;
+    const mif_tokclass_t* next() { return *p != nullptr ? *p++ : nullptr; }
+};
+
+// Candidates from a 0-terminated code list; codes without a class are skipped.
+struct code_cursor {
+    const int* p;
+    const mif_tokclass_t* next() {
+        for (; p != nullptr && *p != 0; ++p)
+            if (*p > 0 && *p < 256 && lex.classes[*p].kind != 0) return &lex.classes[*p++];
+        return nullptr;
+    }
+};
+
+// Steps 4 to 8 of a scan, after the flags have been served.
+template <typename Cursor>
+int scan(mif_src_t* src, Cursor cands) {
+    skip_space(src);
+    if (src->avail == 0) {
+        src->last = MIF_TOK_EOF;
+        set_text_empty();
+        return MIF_TOK_EOF;
+    }
+    view v;
+    v.p = reinterpret_cast<const unsigned char*>(src->cur);
+    v.len = src->avail < src->half ? src->avail : src->half;
+    v.final = src->avail <= src->half ? input_ends_after_window(src) : 0;
+
+    number_shape shape;
+    shape.measured = 0;
+    while (const mif_tokclass_t* cls = cands.next()) {
+        int consumed = 0;
+        int lines = 0;
+        int copy = 0; // kinds 1 and 2 copy the covered bytes as the text
+        switch (cls->kind) {
+        case MIF_KIND_KEYWORD:
+            consumed = match_keyword(cls, v);
+            copy = 1;
+            break;
+        case MIF_KIND_PATTERN:
+            if (!shape.measured) measure_number(v, &shape);
+            if (!shape.undecided) consumed = number_length(cls->code, shape);
+            copy = 1;
+            break;
+        case MIF_KIND_WORD:
+            if (lex.text != nullptr) consumed = match_word(v, &lines);
+            break;
+        case MIF_KIND_STRING:
+            if (lex.text != nullptr) consumed = match_string(v, &lines);
+            break;
+        default:
+            break;
+        }
+        if (consumed == 0) continue;
+        if (copy) {
+            if (lex.text == nullptr) continue;
+            memcpy(lex.text, src->cur, static_cast<size_t>(consumed));
+            lex.text_length = consumed;
+        } else {
+            const_cast<mif_tokclass_t*>(cls)->consumed = consumed;
+        }
+        lex.text[lex.text_length] = 0;
+        src->cur += consumed;
+        src->avail -= consumed;
+        src->window_lines += lines;
+        src->last = cls->code;
+        return cls->code;
+    }
+    set_text_empty();
+    mif_set_error(MIF_ERR_LEXICAL);
+    return MIF_TOK_NO_MATCH;
+}
+
+// Steps 1 to 3: stop, end of counted list, pushed-back token. Returns -1
+// when a real scan is needed.
+int serve_flags(mif_src_t* src) {
+    if (src->stop) {
+        src->stop = 0;
+        set_text_empty();
+        return MIF_TOK_EOF;
+    }
+    if (src->count_done) {
+        src->count_done = 0;
+        set_text_empty();
+        return MIF_TOK_END_LIST;
+    }
+    if (src->pending != 0) {
+        int code = src->pending; // its text was taken when it was first scanned
+        src->pending = 0;
+        return code;
+    }
+    return -1;
+}
+
+int count_level_ok(int level, int number) {
+    if (level >= 0 && level < MIF_COUNT_LEVELS) return 1;
+    F_Message(ZEV_FACILITY, number, "", "Invalid loop nesting.");
+    return 0;
+}
+
+void count_signal_end() {
+    if (lex.src != nullptr) lex.src->count_done = 1;
+}
+
+} // namespace
+
+void mif_lex_init(void) {
+    if (lex.ready) return;
+    F_OnDone("MIF_LexShutdown", mif_lex_shutdown);
+    build_byte_tables();
+    lex.text = static_cast<char*>(F_Alloc(MIF_WINDOW_HALF + 1));
+    set_text_empty();
+    build_classes();
+    build_candidates(&lex.grammars[MIF_GRAMMAR_HEADER], mif_header_candidates());
+    build_candidates(&lex.grammars[MIF_GRAMMAR_OBJECT], mif_object_candidates());
+    for (count_level& c : lex.counts) c = count_level{0, 0};
+    lex.ready = 1;
+}
+
+int mif_lex_shutdown(int /*exit_after*/) {
+    for (mif_tokclass_t& slot : lex.classes) {
+        F_Free(slot.text);
+        // The compiled patterns belong to the expression dictionary.
+        slot = mif_tokclass_t{};
+    }
+    for (candidate_set& set : lex.grammars) {
+        F_Free(set.states);
+        set = candidate_set{0, nullptr};
+    }
+    F_Free(lex.text);
+    lex.text = nullptr;
+    lex.text_length = 0;
+    lex.ready = 0;
+    return 1;
+}
+
+mif_src_t* mif_open(const char* path) {
+    if (path == nullptr || *path == 0) return nullptr;
+    FILE* file = fopen(path, "rb");
+    if (file == nullptr) return nullptr;
+    return mif_open_stream(file, path);
+}
+
+mif_src_t* mif_open_stream(FILE* file, const char* path) {
+    if (file == nullptr) return nullptr;
+    mif_src_t* src = static_cast<mif_src_t*>(F_Alloc(sizeof(mif_src_t)));
+    *src = mif_src_t{};
+    src->file = file;
+    src->half = half_setting();
+    src->path = F_StrDup(path);
+    src->buf = static_cast<char*>(F_Alloc(static_cast<size_t>(2 * src->half + 1)));
+    src->buf[0] = 0;
+    src->cur = src->buf;
+    return src;
+}
+
+void mif_close(mif_src_t* src) {
+    if (src == nullptr) return;
+    if (lex.src == src) lex.src = nullptr;
+    if (src->file != nullptr) fclose(src->file);
+    F_Free(src->buf);
+    F_Free(src->path);
+    F_Free(src);
+}
+
+void mif_lex_select(mif_src_t* src) { lex.src = src; }
+
+mif_src_t* mif_lex_current(void) { return lex.src; }
+
+int mif_lex_next(int grammar, int state) {
+    mif_src_t* src = lex.src;
+    if (src == nullptr) return MIF_TOK_EOF;
+    int code = serve_flags(src);
+    if (code >= 0) return code;
+    const mif_tokclass_t* const* cands = no_candidates;
+    if (grammar == MIF_GRAMMAR_HEADER || grammar == MIF_GRAMMAR_OBJECT) {
+        const candidate_set& set = lex.grammars[grammar];
+        if (state >= 0 && state < set.nstates) cands = set.states[state];
+    }
+    return scan(src, class_cursor{cands});
+}
+
+int mif_lex_next_candidates(const int* codes) {
+    mif_src_t* src = lex.src;
+    if (src == nullptr) return MIF_TOK_EOF;
+    int code = serve_flags(src);
+    if (code >= 0) return code;
+    return scan(src, code_cursor{codes});
+}
+
+const char* mif_lex_text(void) { return lex.text != nullptr ? lex.text : empty_text; }
+
+int mif_lex_text_length(void) { return lex.text != nullptr ? lex.text_length : 0; }
+
+void mif_lex_push_back(void) {
+    if (lex.src != nullptr) lex.src->pending = lex.src->last;
+}
+
+void mif_lex_stop(void) {
+    if (lex.src != nullptr) lex.src->stop = 1;
+}
+
+void mif_count_start(const char* text, int level) {
+    if (!count_level_ok(level, ZEV_MSG_LOOP_START)) return;
+    int target = F_Atoi(text);
+    lex.counts[level].target = target < 0 ? 1 : target;
+    lex.counts[level].done = 0;
+}
+
+void mif_count_begin(int level) {
+    if (!count_level_ok(level, ZEV_MSG_LOOP_BEGIN)) return;
+    if (lex.counts[level].target == 0) count_signal_end();
+}
+
+void mif_count_step(int level) {
+    if (!count_level_ok(level, ZEV_MSG_LOOP_STEP)) return;
+    count_level& c = lex.counts[level];
+    if (c.done < c.target) ++c.done; // no overflow on surplus steps
+    if (c.done >= c.target) count_signal_end();
+}
+
+void mif_set_error(int code) {
+    mif_src_t* src = lex.src;
+    if (src == nullptr || src->err_code != MIF_ERR_NONE) return;
+    src->err_code = code;
+    src->err_offset = src->moved_bytes + static_cast<long>(src->cur - src->buf);
+    src->err_line = src->moved_lines + src->window_lines + 1;
+}
+
+mif_error_t mif_src_error(const mif_src_t* src) {
+    mif_error_t e = {0, 0, 0};
+    if (src == nullptr) return e;
+    e.code = src->err_code;
+    e.offset = src->err_offset;
+    e.line = src->err_line;
+    return e;
+}
+
+void mif_lex_set_window_half(int bytes) {
+    if (bytes < MIF_WINDOW_HALF_MIN) bytes = MIF_WINDOW_HALF_MIN;
+    if (bytes > MIF_WINDOW_HALF) bytes = MIF_WINDOW_HALF;
+    lex.window_half = bytes;
+}

@@ -1,0 +1,217 @@
+// Internal header: the MIF lexer and its source.
+//
+// The lexer is directed by the grammar that calls it: each call names the
+// grammar and its current parser state, and only the token classes that state
+// can accept are tried, in the state's candidate order. That is what lets
+// keywords such as "data" or "center" serve as column names or in several
+// roles. It also owns the counted-list mechanism (an artificial end-of-list
+// token after a count given in the file) and the push-back with forced end
+// that stops the object grammar after one object.
+//
+// A token is matched within the first `half` unread bytes (MIF_WINDOW_HALF
+// unless a test changed it): a token that cannot be decided there, because it
+// would run past them while more input follows, matches no class and is a
+// lexical error instead of being split. NUL bytes are never part of a token
+// and are not white space.
+#ifndef MIFDRIVER_PARSER_LEXER_H
+#define MIFDRIVER_PARSER_LEXER_H
+
+#include <cstdio>
+
+// Token codes. Codes below 256 index the token class table.
+enum {
+    MIF_TOK_EOF = 0,
+    MIF_TOK_LPAREN = 11,
+    MIF_TOK_RPAREN = 12,
+    MIF_TOK_COMMA = 13,
+    MIF_TOK_WORD = 14,
+    MIF_TOK_STRING = 15,
+    MIF_TOK_REAL_FRACTION = 16, // .5, 1.5e3
+    MIF_TOK_REAL_POINT = 17,    // 1., 1.5
+    MIF_TOK_REAL_EXPONENT = 18, // 1e5
+    MIF_TOK_INTEGER = 19,
+    MIF_TOK_END_LIST = 20, // only from the counted-list mechanism
+
+    // header keywords
+    MIF_KW_BOUNDS = 101,
+    MIF_KW_CHAR,
+    MIF_KW_CHARSET,
+    MIF_KW_COLUMNS,
+    MIF_KW_COORDSYS,
+    MIF_KW_DATE,
+    MIF_KW_DECIMAL,
+    MIF_KW_DELIMITER,
+    MIF_KW_EARTH,
+    MIF_KW_FLOAT,
+    MIF_KW_INDEX,
+    MIF_KW_INTEGER,
+    MIF_KW_LOGICAL,
+    MIF_KW_NONEARTH,
+    MIF_KW_PROJECTION,
+    MIF_KW_SMALLINT,
+    MIF_KW_TRANSFORM,
+    MIF_KW_UNIQUE,
+    MIF_KW_UNITS,
+    MIF_KW_VERSION, // 120
+
+    // object keywords
+    MIF_KW_ANGLE = 200,
+    MIF_KW_ARC,
+    MIF_KW_ARROW,
+    MIF_KW_BRUSH,
+    MIF_KW_CENTER,
+    MIF_KW_DATA, // 205, also ends the header
+    MIF_KW_ELLIPSE,
+    MIF_KW_FONT,
+    MIF_KW_JUSTIFY,
+    MIF_KW_LABEL,
+    MIF_KW_LEFT,
+    MIF_KW_LINE,
+    MIF_KW_MULTIPLE,
+    MIF_KW_NONE,
+    MIF_KW_PEN,
+    MIF_KW_POINT,
+    MIF_KW_PLINE,
+    MIF_KW_ROUNDRECT,
+    MIF_KW_RECT,
+    MIF_KW_REGION,
+    MIF_KW_RIGHT,
+    MIF_KW_SIMPLE,
+    MIF_KW_SMOOTH,
+    MIF_KW_SPACING,
+    MIF_KW_SYMBOL,
+    MIF_KW_TEXT, // 225
+
+    MIF_TOK_NO_MATCH = 257,
+};
+
+// Error codes kept in a source.
+enum {
+    MIF_ERR_NONE = 0,
+    MIF_ERR_LEXICAL = 1, // no acceptable token class matches
+    MIF_ERR_SYNTAX = 3,  // the grammar rejected the input
+};
+
+// The two grammars that drive the lexer.
+enum { MIF_GRAMMAR_HEADER = 0, MIF_GRAMMAR_OBJECT = 1 };
+
+#define MIF_WINDOW_HALF 10240
+#define MIF_WINDOW_HALF_MIN 16 // room for the longest keyword
+#define MIF_COUNT_LEVELS 11
+
+// Kinds of token classes.
+enum {
+    MIF_KIND_KEYWORD = 1, // fixed text, any case, next character not examined
+    MIF_KIND_PATTERN = 2, // one of the number patterns
+    MIF_KIND_WORD = 5,    // run up to white space or ','; ',' alone is a word
+    MIF_KIND_STRING = 7,  // "..." with "" standing for one quote
+};
+
+struct RE_Program;
+
+// One slot of the 256-entry class table, indexed by token code; kind 0 never
+// matches. Words and strings are matched straight into the token text area,
+// so a slot keeps no match text of its own.
+typedef struct mif_tokclass {
+    int code;
+    int kind;              // MIF_KIND_*, 0 for an unused slot
+    int length;            // keyword length in bytes
+    char* text;            // lower-case keyword or pattern text, owned
+    struct RE_Program* re; // compiled pattern, owned by the expression dictionary
+    int consumed;          // input bytes covered by the last word or string match
+} mif_tokclass_t;
+
+// An open .MIF source.
+typedef struct mif_src {
+    char* path;       // copy of the path given to mif_open
+    FILE* file;       // read in binary mode
+    char* buf;        // window: two halves and a terminating zero byte
+    char* cur;        // current position in the window
+    int pending;      // pushed-back token code, 0 when none
+    int last;         // code of the last token the scanner returned
+    int count_done;   // a counted list reached its count: next token is 20
+    int stop;         // a stop was requested: next token is 0
+    int avail;        // unread bytes from cur on
+    int half;         // window half size, fixed when the source is opened
+    int window_lines; // newlines consumed since the window last moved
+    long moved_bytes; // bytes moved out of the window before
+    long moved_lines; // newlines among them
+    int eof;          // the file has no more bytes to give (or a read failed)
+    int err_code;     // MIF_ERR_*
+    long err_offset;  // byte offset of the error in the file
+    long err_line;    // 1-based line of that offset
+} mif_src_t;
+
+typedef struct mif_error {
+    int code;    // MIF_ERR_*
+    long offset; // byte offset in the file
+    long line;   // 1-based; LF counts, CR LF counts once
+} mif_error_t;
+
+// Candidate code lists of one grammar: for each parser state, the token codes
+// to try in order (the classes the state shifts, ascending, then those it
+// reduces on, ascending), each list ending with 0.
+typedef struct mif_candidate_table {
+    int nstates;
+    const int* const* lists;
+} mif_candidate_table_t;
+
+// Provided by the grammars; read once by mif_lex_init.
+const mif_candidate_table_t* mif_header_candidates(void);
+const mif_candidate_table_t* mif_object_candidates(void);
+
+// Once per process (again after a shutdown); later calls do nothing.
+// Registers mif_lex_shutdown as the clean-up "MIF_LexShutdown".
+void mif_lex_init(void);
+// Frees the lexer's tables and its token text area (a no-op when not
+// initialised); returns 1 so the next clean-up runs. Open sources stay valid.
+int mif_lex_shutdown(int exit_after);
+
+// NULL when path is NULL or empty or the file cannot be opened.
+mif_src_t* mif_open(const char* path);
+// Takes ownership of an already open stream (for example from fmemopen);
+// NULL when file is NULL. path is only recorded.
+mif_src_t* mif_open_stream(FILE* file, const char* path);
+// Closes the file and frees the source; NULL is ignored. Deselects it when
+// it is the current source.
+void mif_close(mif_src_t* src);
+
+// Makes src (may be NULL) the source the scanner and the counted lists use.
+void mif_lex_select(mif_src_t* src);
+mif_src_t* mif_lex_current(void); // NULL when none is selected
+
+// The scanner: the next token code for the grammar in the given state.
+// 0 at end of input or after a stop (and when no source is selected), 20
+// after a counted list ended, 257 when input remains but no acceptable class
+// matches (error 1 recorded). A state outside its grammar's table has no
+// candidates.
+int mif_lex_next(int grammar, int state);
+// The scanner over an explicit 0-terminated candidate code list (NULL: none);
+// codes without a class (0 kind, >= 256) are skipped.
+int mif_lex_next_candidates(const int* codes);
+// Text of the token last returned: keyword as written, matched text, word,
+// or quoted string content with doubled quotes reduced; "" for 0, 20 and 257.
+// Valid until the next scan; never NULL. At most `half` bytes.
+const char* mif_lex_text(void);
+int mif_lex_text_length(void);
+
+void mif_lex_push_back(void); // re-queues the code of the last token scanned
+void mif_lex_stop(void);      // the next call returns 0
+
+// Counted lists on levels 0 to 10; another level only issues the non-fatal
+// message "Invalid loop nesting." (2001 start, 2003 begin, 2002 step).
+// start: target = F_Atoi(text), a negative target counting as 1.
+void mif_count_start(const char* text, int level);
+void mif_count_begin(int level); // target 0: the next token is 20
+void mif_count_step(int level);  // after target items: the next token is 20
+
+// Records an error at the current position of the current source; an error
+// already recorded is kept. No current source: nothing happens.
+void mif_set_error(int code);
+mif_error_t mif_src_error(const mif_src_t* src); // all 0 for NULL
+
+// Test hook: the window half size (default and maximum MIF_WINDOW_HALF,
+// minimum MIF_WINDOW_HALF_MIN); takes effect for sources opened afterwards.
+void mif_lex_set_window_half(int bytes);
+
+#endif

@@ -1,0 +1,21 @@
+// Internal header: the two MIF grammars' entry points.
+//
+// mif_read_header runs once from the start of a source up to and including
+// "Data"; mif_next_object then returns one object per call. Errors are kept
+// in the source (mif_src_error): code, byte offset and line.
+#ifndef MIFDRIVER_PARSER_PARSER_H
+#define MIFDRIVER_PARSER_PARSER_H
+
+#include "parser/lexer.h"
+#include "parser/records.h"
+
+// The header record, or NULL when the source holds an error afterwards.
+mif_hdr_t* mif_read_header(mif_src_t* src);
+void mif_free_header(mif_hdr_t* hdr); // NULL is ignored
+
+// The next object, or NULL at the end of the data section (error code 0)
+// and on error; once NULL, later calls keep returning NULL.
+mif_obj_t* mif_next_object(mif_src_t* src);
+void mif_free_object(mif_obj_t* obj); // NULL is ignored
+
+#endif

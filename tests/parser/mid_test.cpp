@@ -1,0 +1,123 @@
+#include "parser/mid.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::string_literals;
+
+class Mid : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        mid_close(mid_);
+        for (const std::string& p : paths_) remove(p.c_str());
+    }
+    std::string write_file(const std::string& content) {
+        std::string path = ::testing::TempDir() + "mid_test_XXXXXX";
+        int fd = mkstemp(&path[0]);
+        EXPECT_GE(fd, 0);
+        FILE* f = fdopen(fd, "wb");
+        fwrite(content.data(), 1, content.size(), f);
+        fclose(f);
+        paths_.push_back(path);
+        return path;
+    }
+    void open(const std::string& content, const char* delimiter, int ncols) {
+        mid_close(mid_);
+        mid_ = mid_open(write_file(content).c_str(), delimiter, ncols);
+        ASSERT_NE(mid_, nullptr);
+    }
+    // Every row as "[v1|v2|...]" until the first NULL.
+    std::string rows() {
+        std::string out;
+        for (int guard = 0; guard < 1000; ++guard) {
+            char** row = mid_next_row(mid_);
+            if (row == nullptr) return out;
+            out += '[';
+            for (char** v = row; *v != nullptr; ++v) out += (v == row ? "" : "|") + std::string(*v);
+            out += ']';
+            mid_free_row(row);
+        }
+        return out + "...";
+    }
+    mid_src_t* mid_ = nullptr;
+    std::vector<std::string> paths_;
+};
+
+TEST_F(Mid, RowTable) {
+    const struct {
+        std::string content;
+        const char* delimiter;
+        int ncols;
+        const char* want;
+    } table[] = {
+        {"1,\"a,b\",x\n", ",", 3, "[1|a,b|x]"},
+        {"\"say \"\"hi\"\"\"\n", ",", 1, "[say \"hi\"]"},
+        {"a,b\nc,d", ",", 2, "[a|b][c|d]"},
+        {"a,b\nc\nd,e\n", ",", 2, "[a|b]"},
+        {"a,b,c\n", ",", 2, "[a|b]"},
+        {"a,b\r\nc,d\r\n", ",", 2, "[a|b][c|d]"},
+        {",,\n", ",", 3, "[||]"},
+        {"a\tb\n", nullptr, 2, "[a|b]"},
+        {"a\tb\n", "", 2, "[a|b]"},
+        {"a;b\n", ";", 2, "[a|b]"},
+        {"a b ,  c\n", ",", 2, "[a b |  c]"},
+        {"a,b\rc\n", ",", 2, "[a|b\rc]"},
+        {"\"a\"x,b\n", ",", 2, "[a|b]"},
+        {"a,\"b\"\"\"\n", ",", 2, "[a|b\"]"},
+        {"a\"b,c\n", ",", 2, "[a\"|c]"},
+        {"\"\n", ",", 1, ""},     // unterminated quote: no delimiter follows
+        {"\"\n", "\"", 1, "[]"}, // the field is a lone quote
+        {"\"abc,d\n", ",", 2, ""},
+        {"a\0b,c\n"s, ",", 2, "[a|c]"},
+        {"a,\"\0\",c\n"s, ",", 3, "[a||c]"},
+        {"x\ny\n", ",", 0, "[][]"},
+        {"", ",", 2, ""},
+        {"\n\n", ",", 1, "[][]"},
+    };
+    for (const auto& r : table) {
+        SCOPED_TRACE(r.content);
+        open(r.content, r.delimiter, r.ncols);
+        EXPECT_EQ(rows(), r.want);
+    }
+}
+
+TEST_F(Mid, Rewind) {
+    open("1,2\n3,4\n", ",", 2);
+    EXPECT_EQ(rows(), "[1|2][3|4]");
+    EXPECT_EQ(mid_rewind(mid_), 1);
+    EXPECT_EQ(rows(), "[1|2][3|4]");
+    EXPECT_EQ(mid_rewind(nullptr), 0);
+}
+
+TEST_F(Mid, NullAndMissing) {
+    EXPECT_EQ(mid_open(nullptr, ",", 1), nullptr);
+    EXPECT_EQ(mid_open("", ",", 1), nullptr);
+    EXPECT_EQ(mid_open("/nonexistent/dir/x.mid", ",", 1), nullptr);
+    EXPECT_EQ(mid_next_row(nullptr), nullptr);
+    mid_free_row(nullptr);
+    mid_close(nullptr);
+}
+
+TEST_F(Mid, ManyColumnsOnAShortLineAllocateNothingLarge) {
+    open("a,b\n", ",", 1 << 30);
+    EXPECT_EQ(mid_next_row(mid_), nullptr);
+}
+
+TEST_F(Mid, OverlongLineEndsTheRows) {
+    std::string content = "x,1\n";
+    content += std::string(MID_MAX_LINE + 10, 'a');
+    content += ",2\ny,3\n";
+    open(content, ",", 2);
+    EXPECT_EQ(rows(), "[x|1]");
+    EXPECT_EQ(mid_next_row(mid_), nullptr); // stays ended
+    EXPECT_EQ(mid_rewind(mid_), 1);
+    EXPECT_EQ(rows(), "[x|1]");
+}
+
+} // namespace

@@ -1,0 +1,17 @@
+// Test support: one-line canonical texts of parse records, so test tables can
+// state expected records as short strings.
+#ifndef MIFDRIVER_TESTS_RECORD_DUMP_H
+#define MIFDRIVER_TESTS_RECORD_DUMP_H
+
+#include "parser/parser.h"
+
+#include <string>
+
+std::string dump_header(const mif_hdr_t* hdr);
+std::string dump_object(const mif_obj_t* obj);
+std::string dump_error(const mif_src_t* src); // "code@offset:line"
+
+// Opens text as a source named path (through a memory stream).
+mif_src_t* open_text(const std::string& text, const char* path = "test.mif");
+
+#endif
