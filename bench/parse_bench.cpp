@@ -1,0 +1,135 @@
+// Parse throughput of the MIF parser, next to a yardstick measured in the same
+// run: read the whole file into memory, then convert every number in it with
+// strtod. The parser reads header and all objects, building and releasing
+// every record, through its fixed-size window.
+//
+//   parse_bench FILE.mif [REPETITIONS]
+#include "parser/parser.h"
+#include "runtime/zev.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+double seconds_since(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Peak resident set size in KiB so far.
+long peak_rss_kib() {
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return -1;
+    char line[256];
+    long kib = -1;
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, "VmHWM:", 6) == 0) kib = std::atol(line + 6);
+    std::fclose(f);
+    return kib;
+}
+
+struct parse_result {
+    long objects;
+    int error;
+};
+
+parse_result parse(const char* path) {
+    parse_result r{0, 0};
+    mif_src_t* src = mif_open(path);
+    if (!src) {
+        r.error = -1;
+        return r;
+    }
+    if (mif_hdr_t* hdr = mif_read_header(src)) {
+        while (mif_obj_t* obj = mif_next_object(src)) {
+            r.objects++;
+            mif_free_object(obj);
+        }
+        mif_free_header(hdr);
+    }
+    r.error = mif_src_error(src).code;
+    mif_close(src);
+    return r;
+}
+
+double yardstick(const char* path, long* numbers) {
+    FILE* f = std::fopen(path, "rb");
+    if (!f) return 0;
+    std::vector<char> data;
+    char block[1 << 16];
+    size_t n;
+    while ((n = std::fread(block, 1, sizeof block, f)) > 0)
+        data.insert(data.end(), block, block + n);
+    std::fclose(f);
+    data.push_back('\0');
+    double sum = 0;
+    long count = 0;
+    const char* p = data.data();
+    const char* end = p + data.size() - 1;
+    while (p < end) {
+        char c = *p;
+        if ((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.') {
+            char* after;
+            double v = std::strtod(p, &after);
+            if (after == p) {
+                p++;
+                continue;
+            }
+            sum += v;
+            count++;
+            p = after;
+        } else {
+            p++;
+        }
+    }
+    *numbers = count;
+    return sum;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: parse_bench FILE.mif [REPETITIONS]\n");
+        return 2;
+    }
+    const char* path = argv[1];
+    int reps = argc > 2 ? std::atoi(argv[2]) : 3;
+    FILE* f = std::fopen(path, "rb");
+    if (!f) {
+        std::perror(path);
+        return 1;
+    }
+    std::fseek(f, 0, SEEK_END);
+    double mb = std::ftell(f) / 1e6;
+    std::fclose(f);
+
+    mif_lex_init();
+    double best_parse = 1e30, best_yard = 1e30;
+    parse_result pr{};
+    for (int i = 0; i < reps; i++) {
+        auto t0 = std::chrono::steady_clock::now();
+        pr = parse(path);
+        best_parse = std::min(best_parse, seconds_since(t0));
+    }
+    long parse_peak = peak_rss_kib();
+    long numbers = 0;
+    double sink = 0;
+    for (int i = 0; i < reps; i++) {
+        auto t0 = std::chrono::steady_clock::now();
+        sink += yardstick(path, &numbers);
+        best_yard = std::min(best_yard, seconds_since(t0));
+    }
+    std::printf("file            %.1f MB, %ld objects, parse error code %d\n", mb, pr.objects,
+                pr.error);
+    std::printf("parser          %.1f MB/s (%.3f s), peak RSS %ld KiB\n", mb / best_parse,
+                best_parse, parse_peak);
+    std::printf("strtod yardstick %.1f MB/s (%.3f s), %ld numbers (checksum %g)\n", mb / best_yard,
+                best_yard, numbers, sink);
+    std::printf("ratio           %.2f\n", best_yard / best_parse);
+    return 0;
+}
