@@ -1,0 +1,144 @@
+#include "model/geometry.h"
+
+#include <new>
+#include <utility>
+
+// ---- MIFGeomPts -----------------------------------------------------------
+
+MIFGeomPts::MIFGeomPts() {
+    m_bReadOnly = FgnFalse;
+}
+
+MIFGeomPts::MIFGeomPts(const mif_pl_t* pl) {
+    m_bReadOnly = FgnTrue;
+    try {
+        MIF_MakePtList(m_Pts, pl);
+    } catch (...) {
+        MIF_FreePtList(m_Pts);
+        throw;
+    }
+}
+
+MIFGeomPts::MIFGeomPts(const MIFGeomPts& other) : CFgnGeomPts(other) {
+    try {
+        for (const CFgnPt* pt : other.m_Pts) {
+            m_Pts.push_back(nullptr);
+            m_Pts.back() = new MIFPt(static_cast<const MIFPt*>(pt));
+        }
+    } catch (...) {
+        MIF_FreePtList(m_Pts);
+        throw;
+    }
+}
+
+MIFGeomPts& MIFGeomPts::operator=(const MIFGeomPts& other) {
+    if (this != &other) {
+        MIFGeomPts copy(other);
+        CFgnGeomPts::operator=(other);
+        std::swap(m_Pts, copy.m_Pts);
+    }
+    return *this;
+}
+
+MIFGeomPts::~MIFGeomPts() {
+    MIF_FreePtList(m_Pts);
+}
+
+TFgnFmtErr MIFGeomPts::AddPt(double, double, double) {
+    return m_bReadOnly == FgnTrue ? FgnErrReadOnly : FgnErr3DNotSupported;
+}
+
+TFgnFmtErr MIFGeomPts::AddPt(double x, double y) {
+    if (m_bReadOnly == FgnTrue) return FgnErrReadOnly;
+    return MIF_AppendPt(m_Pts, x, y) ? FgnErrNone : FgnErrFailed;
+}
+
+const std::list<const CFgnPt*>* MIFGeomPts::GetPts(TFgnFmtErr& err) const {
+    err = FgnErrNone;
+    return &m_Pts;
+}
+
+// ---- MIFGeomArc -----------------------------------------------------------
+
+MIFGeomArc::MIFGeomArc(double cx, double cy, double startAngle, double endAngle, double radiusX,
+                       double radiusY, TFgnBool counterClockwise)
+    : m_dStartAngle(startAngle), m_dEndAngle(endAngle), m_dRadiusX(radiusX), m_dRadiusY(radiusY),
+      m_Center(cx, cy), m_bCounterClockwise(counterClockwise) {
+    m_bReadOnly = FgnFalse; // nothing of an arc element can be changed, so never consulted
+}
+
+MIFGeomArc::~MIFGeomArc() {}
+
+const CFgnPt* MIFGeomArc::GetCenterPt(TFgnFmtErr& err) const {
+    err = FgnErrNone;
+    return &m_Center;
+}
+
+TFgnFmtErr MIFGeomArc::GetDefinition(double& startAngle, double& endAngle, double& radiusX,
+                                     double& radiusY, TFgnBool& counterClockwise) {
+    startAngle = m_dStartAngle;
+    endAngle = m_dEndAngle;
+    radiusX = m_dRadiusX;
+    radiusY = m_dRadiusY;
+    counterClockwise = m_bCounterClockwise;
+    return FgnErrNone;
+}
+
+// ---- list routines --------------------------------------------------------
+
+bool MIF_AppendPt(std::list<const CFgnPt*>& pts, const CFgnPt* pt) {
+    if (pt == nullptr) return false;
+    try {
+        pts.push_back(pt);
+        return true;
+    } catch (...) {
+        delete pt;
+        return false;
+    }
+}
+
+bool MIF_AppendPt(std::list<const CFgnPt*>& pts, double x, double y) {
+    const MIFPt* pt = new (std::nothrow) MIFPt(x, y);
+    return MIF_AppendPt(pts, pt);
+}
+
+void MIF_MakePtList(std::list<const CFgnPt*>& pts, const mif_pl_t* pl) {
+    if (pl == nullptr || pl->pts == nullptr) return;
+    for (mif_pt_t* const* p = pl->pts; *p != nullptr; ++p) {
+        // The node first, so a failing point allocation leaves nothing unowned.
+        pts.push_back(nullptr);
+        try {
+            pts.back() = new MIFPt(*p);
+        } catch (...) {
+            pts.pop_back();
+            throw;
+        }
+    }
+}
+
+void MIF_MakeGeomList(std::list<const CFgnGeom*>& geoms, mif_pl_t* const* pls) {
+    if (pls == nullptr) return;
+    for (mif_pl_t* const* p = pls; *p != nullptr; ++p) {
+        geoms.push_back(nullptr);
+        try {
+            geoms.back() = new MIFGeomPts(*p);
+        } catch (...) {
+            geoms.pop_back();
+            throw;
+        }
+    }
+}
+
+void MIF_FreePtList(std::list<const CFgnPt*>& pts) {
+    for (const CFgnPt*& pt : pts) {
+        delete pt;
+        pt = nullptr;
+    }
+}
+
+void MIF_FreeGeomList(std::list<const CFgnGeom*>& geoms) {
+    for (const CFgnGeom*& geom : geoms) {
+        delete geom;
+        geom = nullptr;
+    }
+}

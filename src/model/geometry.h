@@ -1,0 +1,87 @@
+// Internal header: the elements of compound polylines and regions, and the
+// routines that build and free the point and geometry lists entities hold.
+//
+// A point list owns its points and a geometry list its elements; the owner
+// frees them with MIF_FreePtList / MIF_FreeGeomList before the list goes.
+#ifndef MIFDRIVER_MODEL_GEOMETRY_H
+#define MIFDRIVER_MODEL_GEOMETRY_H
+
+#include "mifdriver/fgn_geometry.h"
+#include "model/point.h"
+#include "parser/records.h"
+
+#include <list>
+
+// A run of points. Built from a parse record it is read-only; built empty
+// (for the writer's AddPtGeom) the host fills it through AddPt.
+class MIFGeomPts : public CFgnGeomPts {
+  public:
+    // Empty and writable.
+    MIFGeomPts();
+    // One point per entry of pl->pts up to its null entry; read-only. A null
+    // record or array gives an empty element. May throw std::bad_alloc.
+    explicit MIFGeomPts(const mif_pl_t* pl);
+    // Copies the flag and every point (new points). May throw std::bad_alloc.
+    MIFGeomPts(const MIFGeomPts& other);
+    MIFGeomPts& operator=(const MIFGeomPts& other);
+    // Frees the points.
+    ~MIFGeomPts() override;
+
+    // FgnErrReadOnly when read-only, else FgnErr3DNotSupported; nothing is added.
+    TFgnFmtErr AddPt(double x, double y, double z) override;
+    // Appends (x, y); FgnErrReadOnly when read-only, FgnErrFailed when out of memory.
+    TFgnFmtErr AddPt(double x, double y) override;
+    // The owned list (of MIFPt), FgnErrNone; valid while the element lives.
+    const std::list<const CFgnPt*>* GetPts(TFgnFmtErr& err) const override;
+
+  private:
+    std::list<const CFgnPt*> m_Pts;
+};
+
+// An elliptical arc kept by its definition; the discretization of the arc
+// entities turns it into points. The values are stored as given.
+class MIFGeomArc : public CFgnGeomArc {
+  public:
+    // Angles in degrees; counterClockwise FgnTrue runs from start to end with
+    // increasing angle, any other value with decreasing angle.
+    MIFGeomArc(double cx, double cy, double startAngle, double endAngle, double radiusX,
+               double radiusY, TFgnBool counterClockwise);
+    MIFGeomArc(const MIFGeomArc&) = default;
+    MIFGeomArc& operator=(const MIFGeomArc&) = default;
+    ~MIFGeomArc() override;
+
+    // The embedded centre, FgnErrNone.
+    const CFgnPt* GetCenterPt(TFgnFmtErr& err) const override;
+    // The stored values; FgnErrNone.
+    TFgnFmtErr GetDefinition(double& startAngle, double& endAngle, double& radiusX, double& radiusY,
+                             TFgnBool& counterClockwise) override;
+
+  private:
+    double m_dStartAngle;
+    double m_dEndAngle;
+    double m_dRadiusX;
+    double m_dRadiusY;
+    MIFPt m_Center;
+    TFgnBool m_bCounterClockwise;
+};
+
+// Appends pt, whose ownership passes to the list. Never throws: when no list
+// node can be had, pt is destroyed and false returned; a null pt gives false.
+bool MIF_AppendPt(std::list<const CFgnPt*>& pts, const CFgnPt* pt);
+// Appends a new MIFPt(x, y). Never throws: false (nothing added) when out of memory.
+bool MIF_AppendPt(std::list<const CFgnPt*>& pts, double x, double y);
+// Appends one new MIFPt per entry of pl->pts, in order, up to the null entry.
+// A null pl or pts appends nothing. On std::bad_alloc the points appended so
+// far stay in the list, owned by its owner.
+void MIF_MakePtList(std::list<const CFgnPt*>& pts, const mif_pl_t* pl);
+// Appends one new read-only MIFGeomPts per entry of the null-terminated array
+// pls (a polyline's sects or a region's polys). A null array appends nothing.
+// On std::bad_alloc the elements appended so far stay in the list.
+void MIF_MakeGeomList(std::list<const CFgnGeom*>& geoms, mif_pl_t* const* pls);
+// Destroys every point from first to last and nulls its entry; the list keeps
+// its (null) entries and is destroyed by its owner. Null entries are skipped.
+void MIF_FreePtList(std::list<const CFgnPt*>& pts);
+// The same for geometry elements.
+void MIF_FreeGeomList(std::list<const CFgnGeom*>& geoms);
+
+#endif

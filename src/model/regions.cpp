@@ -1,0 +1,389 @@
+// Regions and compound regions.
+//
+// The label point. A region read without a Center clause still needs a
+// point inside it for its label. The ring's vertical middle (halfway between
+// its lowest and highest point) is cut with a horizontal line; every edge
+// that crosses that line gives one X. Sorted, the crossings pair up as
+// (0, 1), (2, 3), ...: by the even-odd rule each pair bounds a span that lies
+// inside the ring. The label goes into the middle of the widest such span,
+// the first one winning ties; when no span has a positive width it goes to
+// the first crossing.
+//
+// A vertex lying on the line (within 0.00001) ends two edges and is counted
+// from each, and an edge lying on the line counts not at all; a ring given
+// without its closing point is also cut along the closing edge, but only
+// when it is short (under five points) and the open edges gave fewer than two
+// crossings. The rules are kept exactly, odd cases included (a diamond cut
+// through its side vertices counts each of them twice, gets only spans of
+// width 0 and its label on its left vertex): the label point is data the
+// host receives, and it must not move between versions.
+//
+// Bad coordinates: a middle line that is not finite (NaN or infinite
+// coordinates) gives no label point, and crossings that are not numbers are
+// dropped before sorting, so the sort always sees a strict weak order.
+#include "model/regions.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <vector>
+
+namespace {
+
+const double kOnLine = 0.00001;
+
+struct XY {
+    double x;
+    double y;
+};
+
+// Appends the X where a-b crosses y = ly, if it does.
+void AddCrossing(const XY& a, const XY& b, double ly, std::vector<double>& xs) {
+    const bool aOn = std::fabs(a.y - ly) < kOnLine;
+    const bool bOn = std::fabs(b.y - ly) < kOnLine;
+    double x;
+    if (aOn && bOn) return; // along the line
+    if (aOn) {
+        x = a.x;
+    } else if (bOn) {
+        x = b.x;
+    } else if ((a.y < ly && b.y < ly) || (a.y > ly && b.y > ly)) {
+        return;
+    } else {
+        x = a.x + (b.x - a.x) * (ly - a.y) / (b.y - a.y);
+    }
+    if (!std::isnan(x)) xs.push_back(x);
+}
+
+} // namespace
+
+bool MIF_LabelPt(const std::list<const CFgnPt*>& ring, double& x, double& y) {
+    std::vector<XY> pts;
+    pts.reserve(ring.size());
+    for (const CFgnPt* pt : ring) {
+        if (pt == nullptr) continue;
+        TFgnFmtErr err = FgnErrNone;
+        const double px = pt->GetX(err);
+        const double py = pt->GetY(err);
+        pts.push_back({px, py});
+    }
+    const size_t n = pts.size();
+    if (n == 0) return false;
+
+    double minY = pts[0].y, maxY = pts[0].y;
+    for (const XY& p : pts) {
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+    }
+    const double ly = (minY + maxY) / 2;
+    if (!std::isfinite(ly)) return false;
+
+    std::vector<double> xs;
+    xs.reserve(n); // one crossing per edge at most, closing edge included
+    for (size_t i = 0; i + 1 < n; ++i) AddCrossing(pts[i], pts[i + 1], ly, xs);
+    if (n < 5 && xs.size() < 2) AddCrossing(pts[n - 1], pts[0], ly, xs);
+    if (xs.size() < 2) return false;
+
+    std::sort(xs.begin(), xs.end());
+    size_t best = xs.size(); // none yet
+    double bestWidth = 0.0;
+    for (size_t i = 0; i + 1 < xs.size(); i += 2) {
+        const double width = xs[i + 1] - xs[i];
+        if (width > bestWidth) {
+            bestWidth = width;
+            best = i;
+        }
+    }
+    x = best < xs.size() ? (xs[best] + xs[best + 1]) / 2 : xs[0];
+    y = ly;
+    return true;
+}
+
+namespace {
+
+// The label point of a ring, (0, 0) when it has none.
+MIFPt* NewLabelPt(const mif_pt_t* center, const std::list<const CFgnPt*>* ring) {
+    if (center != nullptr) return new MIFPt(center);
+    double x = 0.0, y = 0.0;
+    if (ring == nullptr || !MIF_LabelPt(*ring, x, y)) x = y = 0.0;
+    return new MIFPt(x, y);
+}
+
+// Writes TAB "Center X Y" line end when there is a label point.
+TFgnFmtErr PrintCenter(std::ostream& os, const MIFPt* label) {
+    if (label == nullptr) return FgnErrNone;
+    os << "\tCenter ";
+    TFgnFmtErr err = label->Print(os);
+    if (err != FgnErrNone) return err;
+    os << '\n';
+    return os.fail() ? FgnErrFailed : FgnErrNone;
+}
+
+// The style lines and the Center line that end every region.
+TFgnFmtErr PrintRegionEnd(std::ostream& os, const MIFStylePly& style, const MIFPt* label) {
+    TFgnFmtErr err = style.Print(os);
+    if (err != FgnErrNone && err != FgnErrNoStyle) return err;
+    if (os.fail()) return FgnErrFailed;
+    return PrintCenter(os, label);
+}
+
+// A point list whose points go with it.
+struct OwnedPts {
+    std::list<const CFgnPt*> pts;
+    OwnedPts() = default;
+    OwnedPts(const OwnedPts&) = delete;
+    OwnedPts& operator=(const OwnedPts&) = delete;
+    ~OwnedPts() { MIF_FreePtList(pts); }
+};
+
+} // namespace
+
+// ---- MIFPly ---------------------------------------------------------------
+
+MIFPly::MIFPly(const mif_region_t* region, const char* key, MIFReadIni* ini)
+    : MIFEntity(FgnTrue), m_Style(region != nullptr ? region->brush : nullptr,
+                                  region != nullptr ? region->pen : nullptr, ini),
+      m_pLabelPt(nullptr), m_dRadius(0.0) {
+    try {
+        SetKey(key, "0");
+        if (region != nullptr && region->polys != nullptr) MIF_MakePtList(m_Pts, region->polys[0]);
+        m_pLabelPt = NewLabelPt(region != nullptr ? region->center : nullptr, &m_Pts);
+    } catch (...) {
+        MIF_FreePtList(m_Pts);
+        throw;
+    }
+}
+
+MIFPly::MIFPly(const mif_rect_t* rect, const char* key, MIFReadIni* ini)
+    : MIFEntity(FgnTrue),
+      m_Style(rect != nullptr ? rect->brush : nullptr, rect != nullptr ? rect->pen : nullptr, ini),
+      m_pLabelPt(nullptr), m_dRadius(0.0) {
+    try {
+        SetKey(key, "0");
+        const mif_pt_t* p1 = rect != nullptr ? &rect->pt1 : nullptr;
+        const mif_pt_t* p2 = rect != nullptr ? &rect->pt2 : nullptr;
+        MIF_MakePtL(p1, p2, FgnTrue);
+        const mif_pt_t mid = {rect != nullptr ? (p1->x + p2->x) / 2 : 0.0,
+                              rect != nullptr ? (p1->y + p2->y) / 2 : 0.0};
+        m_pLabelPt = new MIFPt(&mid);
+    } catch (...) {
+        MIF_FreePtList(m_Pts);
+        throw;
+    }
+}
+
+MIFPly::MIFPly(const mif_rrect_t* rrect, const char* key, MIFReadIni* ini)
+    : MIFEntity(FgnTrue), m_Style(rrect != nullptr ? rrect->brush : nullptr,
+                                  rrect != nullptr ? rrect->pen : nullptr, ini),
+      m_pLabelPt(nullptr), m_dRadius(rrect != nullptr ? rrect->radius / 2 : 0.0) {
+    try {
+        SetKey(key, "0");
+        const mif_pt_t* p1 = rrect != nullptr ? &rrect->pt1 : nullptr;
+        const mif_pt_t* p2 = rrect != nullptr ? &rrect->pt2 : nullptr;
+        MIF_MakePtL(p1, p2, FgnFalse);
+        const mif_pt_t mid = {rrect != nullptr ? (p1->x + p2->x) / 2 : 0.0,
+                              rrect != nullptr ? (p1->y + p2->y) / 2 : 0.0};
+        m_pLabelPt = new MIFPt(&mid);
+    } catch (...) {
+        MIF_FreePtList(m_Pts);
+        throw;
+    }
+}
+
+MIFPly::MIFPly(double labelX, double labelY, double radius, const MIFStylePly* style,
+               const char* key, const char* layer)
+    : MIFEntity(FgnFalse), m_Style(style), m_pLabelPt(nullptr), m_dRadius(radius) {
+    SetKey(key, layer);
+    m_pLabelPt = new MIFPt(labelX, labelY);
+}
+
+MIFPly::~MIFPly() {
+    MIF_FreePtList(m_Pts);
+    delete m_pLabelPt;
+}
+
+void MIFPly::MIF_MakePtL(const mif_pt_t* p1, const mif_pt_t* p2, TFgnBool close) {
+    const mif_pt_t origin = {0.0, 0.0};
+    if (p1 == nullptr) p1 = &origin;
+    if (p2 == nullptr) p2 = &origin;
+    const bool added = MIF_AppendPt(m_Pts, p1->x, p1->y) && MIF_AppendPt(m_Pts, p1->x, p2->y) &&
+                       MIF_AppendPt(m_Pts, p2->x, p2->y) && MIF_AppendPt(m_Pts, p2->x, p1->y) &&
+                       (close == FgnFalse || MIF_AppendPt(m_Pts, p1->x, p1->y));
+    if (!added) throw std::bad_alloc();
+}
+
+TFgnFmtErr MIFPly::AddPt(double, double, double) {
+    return m_bReadOnly == FgnTrue ? FgnErrReadOnly : FgnErr3DNotSupported;
+}
+
+TFgnFmtErr MIFPly::AddPt(double x, double y) {
+    if (m_bReadOnly == FgnTrue) return FgnErrReadOnly;
+    return MIF_AppendPt(m_Pts, x, y) ? FgnErrNone : FgnErrFailed;
+}
+
+const CFgnPt* MIFPly::GetLabelPt(TFgnFmtErr& err) const {
+    err = FgnErrNone;
+    return m_pLabelPt;
+}
+
+const std::list<const CFgnPt*>* MIFPly::GetPts(TFgnFmtErr& err) const {
+    err = FgnErrNone;
+    return &m_Pts;
+}
+
+double MIFPly::GetRadius(TFgnFmtErr& err) const {
+    err = FgnErrNone;
+    return m_dRadius;
+}
+
+const CFgnStylePly* MIFPly::GetStyle(TFgnFmtErr& err) const {
+    err = FgnErrNone;
+    return &m_Style;
+}
+
+TFgnFmtErr MIFPly::Print(std::ostream& os) const {
+    if (os.fail()) return FgnErrFailed;
+    try {
+        os << "Region 1\n\t" << m_Pts.size() << '\n';
+        if (os.fail()) return FgnErrFailed;
+        TFgnFmtErr err = MIF_PrintPtLines(os, m_Pts);
+        if (err != FgnErrNone) return err;
+        return PrintRegionEnd(os, m_Style, m_pLabelPt);
+    } catch (...) {
+        return FgnErrFailed;
+    }
+}
+
+// ---- MIFCPly --------------------------------------------------------------
+
+MIFCPly::MIFCPly(const mif_region_t* region, const char* key, MIFReadIni* ini)
+    : MIFEntity(FgnTrue), m_Style(region != nullptr ? region->brush : nullptr,
+                                  region != nullptr ? region->pen : nullptr, ini),
+      m_pLabelPt(nullptr), m_bContiguous(FgnFalse) {
+    try {
+        SetKey(key, "0");
+        if (region != nullptr) MIF_MakeGeomList(m_Geom, region->polys);
+        const std::list<const CFgnPt*>* first = nullptr;
+        if (!m_Geom.empty()) {
+            TFgnFmtErr err = FgnErrNone;
+            first = static_cast<const MIFGeomPts*>(m_Geom.front())->GetPts(err);
+        }
+        m_pLabelPt = NewLabelPt(region != nullptr ? region->center : nullptr, first);
+    } catch (...) {
+        MIF_FreeGeomList(m_Geom);
+        throw;
+    }
+}
+
+MIFCPly::MIFCPly(double labelX, double labelY, const MIFStylePly* style, const char* key,
+                 const char* layer, TFgnBool contiguous)
+    : MIFEntity(FgnFalse), m_Style(style), m_pLabelPt(nullptr), m_bContiguous(contiguous) {
+    SetKey(key, layer);
+    m_pLabelPt = new MIFPt(labelX, labelY);
+}
+
+MIFCPly::~MIFCPly() {
+    MIF_FreeGeomList(m_Geom);
+    delete m_pLabelPt;
+}
+
+TFgnFmtErr MIFCPly::AddArcGeom(double cx, double cy, double startAngle, double endAngle,
+                               double radiusX, double radiusY, TFgnBool counterClockwise) {
+    if (m_bReadOnly == FgnTrue) return FgnErrReadOnly;
+    const CFgnGeom* arc = new (std::nothrow)
+        MIFGeomArc(cx, cy, startAngle, endAngle, radiusX, radiusY, counterClockwise);
+    if (arc == nullptr) return FgnErrFailed;
+    try {
+        m_Geom.push_back(arc);
+    } catch (...) {
+        delete arc;
+        return FgnErrFailed;
+    }
+    return FgnErrNone;
+}
+
+TFgnFmtErr MIFCPly::AddArcGeom(double, double, double, double, double, double, double, TFgnBool) {
+    return m_bReadOnly == FgnTrue ? FgnErrReadOnly : FgnErrNotImplemented;
+}
+
+CFgnGeomPts* MIFCPly::AddPtGeom(TFgnFmtErr& err) {
+    if (m_bReadOnly == FgnTrue) {
+        err = FgnErrReadOnly;
+        return nullptr;
+    }
+    MIFGeomPts* run = new (std::nothrow) MIFGeomPts();
+    if (run != nullptr) {
+        try {
+            m_Geom.push_back(run);
+            err = FgnErrNone;
+            return run;
+        } catch (...) {
+            delete run;
+        }
+    }
+    err = FgnErrFailed;
+    return nullptr;
+}
+
+const std::list<const CFgnGeom*>* MIFCPly::GetGeometry(TFgnFmtErr& err) const {
+    err = FgnErrNone;
+    return &m_Geom;
+}
+
+const CFgnPt* MIFCPly::GetLabelPt(TFgnFmtErr& err) const {
+    err = FgnErrNone;
+    return m_pLabelPt;
+}
+
+const CFgnStylePly* MIFCPly::GetStyle(TFgnFmtErr& err) const {
+    err = FgnErrNone;
+    return &m_Style;
+}
+
+TFgnBool MIFCPly::IsContiguous(TFgnFmtErr& err) const {
+    err = FgnErrNone;
+    return m_bContiguous;
+}
+
+void MIFCPly::Clean() noexcept {
+    MIF_CleanGeomList(m_Geom);
+}
+
+TFgnFmtErr MIFCPly::Print(std::ostream& os, double angleStep) const {
+    if (m_bContiguous == FgnTrue) return PrintContig(os, angleStep);
+    if (os.fail()) return FgnErrFailed;
+    try {
+        os << "Region " << m_Geom.size() << '\n';
+        if (os.fail()) return FgnErrFailed;
+        for (const CFgnGeom* geom : m_Geom) {
+            MIFOwnedPtList temp; // an arc's points, freed after writing
+            const std::list<const CFgnPt*>* pts = nullptr;
+            TFgnFmtErr err = MIF_ElementPts(geom, angleStep, temp, pts);
+            if (err != FgnErrNone) return err;
+            os << '\t' << pts->size() << '\n';
+            err = MIF_PrintPtLines(os, *pts);
+            if (err != FgnErrNone) return err;
+        }
+        return PrintRegionEnd(os, m_Style, m_pLabelPt);
+    } catch (...) {
+        return FgnErrFailed;
+    }
+}
+
+TFgnFmtErr MIFCPly::PrintContig(std::ostream& os, double angleStep) const {
+    if (os.fail()) return FgnErrFailed;
+    try {
+        {
+            OwnedPts all;
+            TFgnFmtErr err = MIF_CombinedPts(m_Geom, angleStep, all.pts);
+            if (err != FgnErrNone) return err;
+            os << "Region 1\n\t" << all.pts.size() << '\n';
+            if (os.fail()) return FgnErrFailed;
+            err = MIF_PrintPtLines(os, all.pts);
+            if (err != FgnErrNone) return err;
+        }
+        return PrintRegionEnd(os, m_Style, m_pLabelPt);
+    } catch (...) {
+        return FgnErrFailed;
+    }
+}

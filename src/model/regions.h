@@ -1,0 +1,120 @@
+// Internal header: regions (one ring) and compound regions (several
+// elements), with the label point computed for rings read without a Center.
+#ifndef MIFDRIVER_MODEL_REGIONS_H
+#define MIFDRIVER_MODEL_REGIONS_H
+
+#include "mifdriver/fgn_entity.h"
+#include "model/point.h"
+#include "model/polylines.h"
+#include "model/settings.h"
+#include "model/simple_entities.h"
+#include "model/styles.h"
+#include "parser/records.h"
+
+#include <list>
+#include <ostream>
+
+// Label point of a ring: the middle of the widest inside span of the
+// horizontal line halfway between the ring's lowest and highest point.
+// False (x, y untouched) for an empty ring, fewer than two crossings or a
+// non-finite middle line; null points count as absent. May throw std::bad_alloc.
+bool MIF_LabelPt(const std::list<const CFgnPt*>& ring, double& x, double& y);
+
+// A region of one ring with a pen and brush, a label point and a corner radius.
+class MIFPly : public MIFEntity<CFgnPly> {
+  public:
+    // Reader: the first polygon's points, pen and brush; label point = the
+    // Center clause, else MIF_LabelPt of the ring, else (0, 0); radius 0;
+    // read-only, layer "0". A null record gives an empty ring labelled (0, 0).
+    MIFPly(const mif_region_t* region, const char* key, MIFReadIni* ini);
+    // Reader: the rectangle's five corners (closed), label point its middle, radius 0.
+    MIFPly(const mif_rect_t* rect, const char* key, MIFReadIni* ini);
+    // Reader: the rounded rectangle's four corners (not closed), label point
+    // its middle, radius = half the record's rounding.
+    MIFPly(const mif_rrect_t* rrect, const char* key, MIFReadIni* ini);
+    // Writer: no points yet, label point (labelX, labelY), a copy of style
+    // (null: undefined).
+    MIFPly(double labelX, double labelY, double radius, const MIFStylePly* style, const char* key,
+           const char* layer);
+    ~MIFPly() override;
+
+    // FgnErrReadOnly when read-only, else FgnErr3DNotSupported; nothing is added.
+    TFgnFmtErr AddPt(double x, double y, double z) override;
+    // Appends (x, y); FgnErrReadOnly when read-only, FgnErrFailed when out of memory.
+    TFgnFmtErr AddPt(double x, double y) override;
+    // The label point, FgnErrNone.
+    const CFgnPt* GetLabelPt(TFgnFmtErr& err) const override;
+    // The owned point list, FgnErrNone.
+    const std::list<const CFgnPt*>* GetPts(TFgnFmtErr& err) const override;
+    // The corner radius (0 but for rounded rectangles and host values), FgnErrNone.
+    double GetRadius(TFgnFmtErr& err) const override;
+    // The style, FgnErrNone.
+    const CFgnStylePly* GetStyle(TFgnFmtErr& err) const override;
+
+    // "Region 1" line end, TAB and the point count, line end, one "X Y" line
+    // per point, the Pen and Brush lines, then TAB "Center X Y" line end. The
+    // radius is not written.
+    TFgnFmtErr Print(std::ostream& os) const;
+
+  protected:
+    // Appends (p1.x, p1.y) (p1.x, p2.y) (p2.x, p2.y) (p2.x, p1.y) and, unless
+    // close is FgnFalse, (p1.x, p1.y) again; corners as given, a null one
+    // counting as (0, 0). Throws std::bad_alloc when out of memory.
+    virtual void MIF_MakePtL(const mif_pt_t* p1, const mif_pt_t* p2, TFgnBool close);
+
+  private:
+    std::list<const CFgnPt*> m_Pts; // owns its MIFPt points
+    MIFStylePly m_Style;
+    MIFPt* m_pLabelPt; // owned; null only while constructing
+    double m_dRadius;
+};
+
+// A region of several elements (point runs and arcs) with one style and a label point.
+class MIFCPly : public MIFEntity<CFgnCPly> {
+  public:
+    // Reader: one read-only point run per polygon, pen and brush; label point
+    // = the Center clause, else MIF_LabelPt of the first polygon, else (0, 0);
+    // not contiguous; read-only, layer "0". A null record gives no elements.
+    MIFCPly(const mif_region_t* region, const char* key, MIFReadIni* ini);
+    // Writer: no elements yet, label point (labelX, labelY), a copy of style.
+    MIFCPly(double labelX, double labelY, const MIFStylePly* style, const char* key,
+            const char* layer, TFgnBool contiguous);
+    ~MIFCPly() override;
+
+    // Appends an arc element with these values; FgnErrReadOnly when read-only,
+    // FgnErrFailed when out of memory.
+    TFgnFmtErr AddArcGeom(double cx, double cy, double startAngle, double endAngle, double radiusX,
+                          double radiusY, TFgnBool counterClockwise) override;
+    // FgnErrReadOnly when read-only, else FgnErrNotImplemented; nothing is added.
+    TFgnFmtErr AddArcGeom(double cx, double cy, double cz, double startAngle, double endAngle,
+                          double radiusX, double radiusY, TFgnBool counterClockwise) override;
+    // Appends an empty writable point run, owned by the region; null with
+    // FgnErrReadOnly when read-only, with FgnErrFailed when out of memory.
+    CFgnGeomPts* AddPtGeom(TFgnFmtErr& err) override;
+    // The owned element list, FgnErrNone.
+    const std::list<const CFgnGeom*>* GetGeometry(TFgnFmtErr& err) const override;
+    // The label point, FgnErrNone.
+    const CFgnPt* GetLabelPt(TFgnFmtErr& err) const override;
+    // The style, FgnErrNone.
+    const CFgnStylePly* GetStyle(TFgnFmtErr& err) const override;
+    // The contiguous mark, FgnErrNone.
+    TFgnBool IsContiguous(TFgnFmtErr& err) const override;
+
+    // Drops the point runs left without points (MIF_CleanGeomList).
+    void Clean() noexcept;
+    // Contiguous: PrintContig. Otherwise "Region N" line end, then per element
+    // TAB and its point count, line end, one "X Y" line per point; then the
+    // Pen and Brush lines and the Center line. Arcs are discretized at angleStep.
+    TFgnFmtErr Print(std::ostream& os, double angleStep) const;
+    // "Region 1", TAB and the count of all elements' points, the points as one
+    // ring, the Pen and Brush lines and the Center line.
+    TFgnFmtErr PrintContig(std::ostream& os, double angleStep) const;
+
+  private:
+    std::list<const CFgnGeom*> m_Geom; // owns its elements
+    MIFStylePly m_Style;
+    MIFPt* m_pLabelPt; // owned; null only while constructing
+    TFgnBool m_bContiguous;
+};
+
+#endif

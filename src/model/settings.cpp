@@ -1,0 +1,115 @@
+#include "model/settings.h"
+
+#include "platform/profile.h"
+#include "runtime/numbers.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+namespace {
+
+const char default_file[] = "vurevi.ini";
+
+// The one answer area shared by every MIFReadIni.
+char answer[128];
+
+char* copy_name(const char* file) {
+    const char* name = file != nullptr && *file != '\0' ? file : default_file;
+    size_t n = std::strlen(name) + 1;
+    char* copy = new char[n];
+    std::memcpy(copy, name, n);
+    return copy;
+}
+
+// A missing settings reader answers as a missing file would.
+char* read(MIFReadIni* ini, const char* section, const char* key, const char* defaultValue) {
+    if (ini != nullptr) return ini->Read(section, key, defaultValue);
+    mifdriver::platform::GetPrivateProfileStringA(section, key, defaultValue, answer, sizeof answer,
+                                                  nullptr);
+    return answer;
+}
+
+char* import_number(MIFReadIni* ini, const char* section, int number) {
+    char text[20];
+    std::snprintf(text, sizeof text, "%d", number);
+    return read(ini, section, text, text);
+}
+
+int export_name(MIFReadIni* ini, const char* section, const char* name) {
+    return F_Atoi(read(ini, section, name, name));
+}
+
+// Replaces *target by a new[] copy of value; false (target kept) when out of memory.
+bool replace_string(char** target, const char* value) {
+    size_t n = std::strlen(value) + 1;
+    char* copy = new (std::nothrow) char[n];
+    if (copy == nullptr) return false;
+    std::memcpy(copy, value, n);
+    delete[] * target;
+    *target = copy;
+    return true;
+}
+
+} // namespace
+
+MIFReadIni::MIFReadIni() : m_pszFile(copy_name(nullptr)) {}
+
+MIFReadIni::MIFReadIni(const char* file) : m_pszFile(copy_name(file)) {}
+
+MIFReadIni::~MIFReadIni() {
+    delete[] m_pszFile;
+}
+
+char* MIFReadIni::GetFile() const {
+    return m_pszFile;
+}
+
+char* MIFReadIni::Read(const char* section, const char* key, const char* defaultValue) const {
+    mifdriver::platform::GetPrivateProfileStringA(section, key, defaultValue, answer, sizeof answer,
+                                                  m_pszFile);
+    return answer;
+}
+
+char* ImportSymbolShape(MIFReadIni* ini, int number) {
+    return import_number(ini, "Import Symbol Shapes", number);
+}
+
+char* ImportFillPattern(MIFReadIni* ini, int number) {
+    return import_number(ini, "Import Fill Patterns", number);
+}
+
+char* ImportLinePattern(MIFReadIni* ini, int number) {
+    return import_number(ini, "Import Line Patterns", number);
+}
+
+int ExportSymbolShape(MIFReadIni* ini, const char* name) {
+    int shape = export_name(ini, "Export Symbol Shapes", name);
+    return shape == 0 ? 32 : shape;
+}
+
+int ExportFillPattern(MIFReadIni* ini, const char* name) {
+    return export_name(ini, "Export Fill Patterns", name);
+}
+
+int ExportLinePattern(MIFReadIni* ini, const char* name) {
+    return export_name(ini, "Export Line Patterns", name);
+}
+
+long SwapRedBlue(long value) {
+    unsigned long v = static_cast<unsigned long>(value);
+    return static_cast<long>(((v & 0xFFul) << 16) | (v & 0xFF00ul) | ((v >> 16) & 0xFFul));
+}
+
+TFgnFmtErr MIF_ReadWriterSettings(MIFReadIni* ini, double* angle, char** coordsys, char** charset) {
+    // Each answer is used before the next lookup overwrites the shared buffer.
+    double step = F_Atof(read(ini, "Arc Discretization", "Angle", "5.0"));
+    if (angle != nullptr) *angle = step;
+    if (coordsys != nullptr && !replace_string(coordsys, read(ini, "Coordinate System", "COORDSYS",
+                                                              "Coordsys Earth Projection 1,0")))
+        return FgnErrFailed;
+    if (charset != nullptr &&
+        !replace_string(charset, read(ini, "Character Set", "CHARSET", "WindowsLatin1")))
+        return FgnErrFailed;
+    return FgnErrNone;
+}
