@@ -28,6 +28,7 @@ enum header_action {
     A_LIST_START,
     A_LIST_ADD,
     A_COORDSYS_START,
+    A_COORDSYS_END,
     A_EARTH,
     A_NONEARTH,
     A_PROJECTION,
@@ -72,7 +73,7 @@ const lalr_rule_t header_rules[] = {
     {"intlist", "intlist int", A_LIST_ADD},
 
     // The record exists before the keyword is consumed.
-    {"coordsys", "coordsys_start COORDSYS csbody", A_NONE},
+    {"coordsys", "coordsys_start COORDSYS csbody", A_COORDSYS_END},
     {"coordsys_start", "", A_COORDSYS_START},
     {"csbody", "EARTH earthclauses", A_EARTH},
     {"csbody", "NONEARTH UNITS str bounds", A_NONEARTH},
@@ -121,7 +122,9 @@ const lalr_rule_t header_rules[] = {
 };
 
 struct header_context {
+    mif_src_t* src;
     mif_hdr_t* hdr;
+    long coordsys_start; // file offset of the CoordSys keyword
     mif_intlist_t* list; // integer list being read
     int list_capacity;
     mif_col_t** cols; // column list being read
@@ -230,6 +233,13 @@ int header_act(lalr_run_t* run, int action, lalr_value_t* v, int n, lalr_value_t
     case A_COORDSYS_START:
         free_coordsys(hdr->coordsys);
         hdr->coordsys = new_record<mif_coordsys_t>();
+        ctx->coordsys_start = mif_lex_token_start(); // the keyword is the lookahead
+        break;
+    case A_COORDSYS_END:
+        // The record drops the unit name and parameters; tools want the clause whole.
+        F_Free(hdr->coordsys_text);
+        hdr->coordsys_text =
+            mif_src_text(ctx->src, ctx->coordsys_start, run->shifted_end - ctx->coordsys_start);
         break;
     case A_EARTH:
         hdr->coordsys->earth = 0;
@@ -376,6 +386,7 @@ mif_hdr_t* mif_read_header(mif_src_t* src) {
     mif_lex_select(src);
     header_context ctx;
     std::memset(&ctx, 0, sizeof ctx);
+    ctx.src = src;
     lalr_run_t run;
     std::memset(&run, 0, sizeof run);
     run.tables = tables();
@@ -407,5 +418,6 @@ void mif_free_header(mif_hdr_t* hdr) {
     free_coordsys(hdr->coordsys);
     free_intlist(hdr->transform);
     free_columns(hdr->cols, hdr->ncols);
+    F_Free(hdr->coordsys_text);
     F_Free(hdr);
 }

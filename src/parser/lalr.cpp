@@ -565,6 +565,8 @@ int lalr_parse(lalr_run_t* run, lalr_action_fn act) {
                 states[sp] = a - 1;
                 values[sp] = lookahead_value;
                 lookahead_value.str = nullptr;
+                // Nothing is scanned between a lookahead and its shift.
+                run->shifted_end = mif_lex_token_end();
                 run->lookahead = -1;
                 continue;
             }

@@ -60,6 +60,7 @@ typedef struct lalr_run {
     // error stays recorded in the source and lexical_error is set.
     int end_at_lexical_error;
     int lexical_error;
+    long shifted_end; // file offset after the last token shifted
 } lalr_run_t;
 
 // Called on every reduction of a rule with a nonzero action. rhs[0..n) are

@@ -33,6 +33,7 @@
 #include "runtime/regex.h"
 #include "runtime/zev.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -135,7 +136,9 @@ struct lexer_state {
     count_level counts[MIF_COUNT_LEVELS];
     unsigned char byte_class[256];
     unsigned char lower[256];
-    int window_half; // for sources opened next
+    int window_half;  // for sources opened next
+    long token_start; // file offsets of the last token returned
+    long token_end;
 };
 
 lexer_state lex = {};
@@ -213,7 +216,9 @@ void build_candidates(candidate_set* set, const mif_candidate_table_t* table) {
     set->nstates = table->nstates;
 }
 
-int half_setting() { return lex.window_half > 0 ? lex.window_half : MIF_WINDOW_HALF; }
+int half_setting() {
+    return lex.window_half > 0 ? lex.window_half : MIF_WINDOW_HALF;
+}
 
 // ---- window ---------------------------------------------------------------
 
@@ -281,16 +286,18 @@ struct view {
 // once per scan and shared by the four number classes.
 struct number_shape {
     int measured;
-    int undecided; // needed a byte past the view while input continues
-    int sign;      // 0 or 1
-    int digits;    // integer digits
-    int point;     // a '.' follows the integer digits
-    int fraction;  // digits after the point
+    int undecided;          // needed a byte past the view while input continues
+    int sign;               // 0 or 1
+    int digits;             // integer digits
+    int point;              // a '.' follows the integer digits
+    int fraction;           // digits after the point
     int exp_after_fraction; // exponent length after sign+digits+point+fraction
     int exp_after_digits;   // exponent length right after the integer digits
 };
 
-inline bool is_digit(unsigned char c) { return static_cast<unsigned>(c - '0') < 10u; }
+inline bool is_digit(unsigned char c) {
+    return static_cast<unsigned>(c - '0') < 10u;
+}
 
 // Length of [Ee][+-]?[0-9]+ at i, 0 when none; *stop is the last index read.
 int exponent_at(const unsigned char* p, int i, int* stop) {
@@ -456,6 +463,7 @@ int scan(mif_src_t* src, Cursor cands) {
 
     number_shape shape;
     shape.measured = 0;
+    const long start = src->moved_bytes + static_cast<long>(src->cur - src->buf);
     while (const mif_tokclass_t* cls = cands.next()) {
         int consumed = 0;
         int lines = 0;
@@ -492,6 +500,8 @@ int scan(mif_src_t* src, Cursor cands) {
         src->avail -= consumed;
         src->window_lines += lines;
         src->last = cls->code;
+        lex.token_start = start;
+        lex.token_end = start + consumed;
         return cls->code;
     }
     set_text_empty();
@@ -591,9 +601,13 @@ void mif_close(mif_src_t* src) {
     F_Free(src);
 }
 
-void mif_lex_select(mif_src_t* src) { lex.src = src; }
+void mif_lex_select(mif_src_t* src) {
+    lex.src = src;
+}
 
-mif_src_t* mif_lex_current(void) { return lex.src; }
+mif_src_t* mif_lex_current(void) {
+    return lex.src;
+}
 
 int mif_lex_next(int grammar, int state) {
     mif_src_t* src = lex.src;
@@ -616,9 +630,38 @@ int mif_lex_next_candidates(const int* codes) {
     return scan(src, code_cursor{codes});
 }
 
-const char* mif_lex_text(void) { return lex.text != nullptr ? lex.text : empty_text; }
+long mif_lex_token_start(void) {
+    return lex.token_start;
+}
 
-int mif_lex_text_length(void) { return lex.text != nullptr ? lex.text_length : 0; }
+long mif_lex_token_end(void) {
+    return lex.token_end;
+}
+
+char* mif_src_text(mif_src_t* src, long offset, long length) {
+    if (src == nullptr || src->file == nullptr || offset < 0 || length < 0 || length > (1L << 20))
+        return nullptr;
+    // The window reads ahead of the tokens; the stream's own position is put back.
+    long here = std::ftell(src->file);
+    if (here < 0 || std::fseek(src->file, offset, SEEK_SET) != 0) return nullptr;
+    char* text = static_cast<char*>(F_Alloc(static_cast<size_t>(length) + 1));
+    size_t got = std::fread(text, 1, static_cast<size_t>(length), src->file);
+    text[got] = 0;
+    std::clearerr(src->file);
+    if (std::fseek(src->file, here, SEEK_SET) != 0 || got != static_cast<size_t>(length)) {
+        F_Free(text);
+        return nullptr;
+    }
+    return text;
+}
+
+const char* mif_lex_text(void) {
+    return lex.text != nullptr ? lex.text : empty_text;
+}
+
+int mif_lex_text_length(void) {
+    return lex.text != nullptr ? lex.text_length : 0;
+}
 
 void mif_lex_push_back(void) {
     if (lex.src != nullptr) lex.src->pending = lex.src->last;

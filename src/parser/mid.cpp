@@ -107,8 +107,9 @@ char** mid_next_row(mid_src_t* mid) {
             }
         }
         const char* cut =
-            p < len ? static_cast<const char*>(memchr(text + p, delim, static_cast<size_t>(len - p)))
-                    : nullptr;
+            p < len
+                ? static_cast<const char*>(memchr(text + p, delim, static_cast<size_t>(len - p)))
+                : nullptr;
         if (cut == nullptr) {
             for (int k = 0; k < i; ++k) F_Free(row[k]);
             F_Free(row);

@@ -58,7 +58,8 @@ typedef struct mif_hdr {
     mif_coordsys_t* coordsys;
     mif_intlist_t* transform; // count 4
     int ncols;
-    mif_col_t** cols; // ncols entries and a NULL
+    mif_col_t** cols;    // ncols entries and a NULL
+    char* coordsys_text; // the last CoordSys statement as written, or NULL
 } mif_hdr_t;
 
 // ---- objects ------------------------------------------------------------

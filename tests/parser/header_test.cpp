@@ -135,4 +135,33 @@ TEST(HeaderGrammar, ObjectsFollowDataDirectly) {
     mif_close(src);
 }
 
+TEST(HeaderGrammar, CoordSysClauseAsWritten) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"CoordSys Earth Projection 8, 33, \"m\", -75, 0, 0.5   \nData",
+         "CoordSys Earth Projection 8, 33, \"m\", -75, 0, 0.5"},
+        {"Coordsys Earth\r\n  Projection 1, 104\r\n  Bounds (1,2) (3,4)\r\nColumns 0\nData",
+         "Coordsys Earth\r\n  Projection 1, 104\r\n  Bounds (1,2) (3,4)"},
+        {"CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)Data",
+         "CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)"},
+        {"CoordSys Earth\nCoordSys Earth Projection 1, 0\nData", "CoordSys Earth Projection 1, 0"},
+        {"Version 300\nData", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        mif_lex_init();
+        mif_src_t* src = open_text(c.first);
+        mif_hdr_t* hdr = mif_read_header(src);
+        ASSERT_NE(hdr, nullptr);
+        if (c.second)
+            EXPECT_STREQ(hdr->coordsys_text, c.second);
+        else
+            EXPECT_EQ(hdr->coordsys_text, nullptr);
+        // The objects still follow where the header ended.
+        EXPECT_EQ(mif_next_object(src), nullptr);
+        EXPECT_EQ(mif_src_error(src).code, 0);
+        mif_free_header(hdr);
+        mif_close(src);
+    }
+}
+
 } // namespace
