@@ -1,5 +1,6 @@
-// Dynamic strings: a zero-terminated buffer that grows by the needed length
-// plus 256 whenever an operation needs more room.
+// Dynamic strings: a zero-terminated buffer that grows to the needed length
+// plus 256 whenever an operation needs more room, and at least by half its
+// size, so a long line read a character at a time is not copied over and over.
 #include "runtime/zev.h"
 
 #include <climits>
@@ -32,9 +33,11 @@ void F_DStrFree(zev_dstr_t* ds) {
 static void reserve(zev_dstr_t* ds, long long length) {
     if (length + 1 <= ds->capacity) return;
     if (length > INT_MAX - 257) F_Fatal(ZEV_FACILITY, ZEV_MSG_OUT_OF_MEMORY, "OUT OF MEMORY");
-    int capacity = static_cast<int>(length) + 256;
+    long long capacity = length + 256;
+    long long grown = static_cast<long long>(ds->capacity) + ds->capacity / 2;
+    if (grown > capacity) capacity = grown < INT_MAX ? grown : INT_MAX;
     ds->text = static_cast<char*>(F_Realloc(ds->text, static_cast<size_t>(capacity)));
-    ds->capacity = capacity;
+    ds->capacity = static_cast<int>(capacity);
 }
 
 void F_DStrAppendN(zev_dstr_t* ds, const char* s, int n) {

@@ -131,6 +131,18 @@ TEST_F(MemoryTest, DStrCapacityAndGrowth) {
     EXPECT_EQ(ds->length, 11);
     F_DStrFree(ds);
     F_DStrFree(nullptr);
+
+    // A long text grows geometrically, not 256 bytes at a time.
+    ds = F_DStrCreate(0);
+    int growths = 0;
+    for (int k = 0; k < 1000000; k++) {
+        int before = ds->capacity;
+        F_DStrAppendChar(ds, 'x');
+        growths += ds->capacity != before;
+    }
+    EXPECT_EQ(ds->length, 1000000);
+    EXPECT_LT(growths, 40);
+    F_DStrFree(ds);
 }
 
 TEST_F(MemoryTest, DStrEditing) {
