@@ -32,20 +32,88 @@ char* convert_field(const char* raw, int len) {
     return value;
 }
 
-// Reads the next line into mid->line; 0 at end of file or after an overlong
-// line.
-int read_line(mid_src_t* mid) {
+// Appends n bytes to the line. The capacity doubles, up to the most a line
+// can need (MID_MAX_LINE, a delimiter, the terminator): growing by a fixed
+// step would copy a long line over and over.
+void line_append(zev_dstr_t* ds, const char* s, int n) {
+    long long need = static_cast<long long>(ds->length) + n + 1;
+    if (need > ds->capacity) {
+        long long cap = 2LL * ds->capacity;
+        if (cap < need) cap = need;
+        if (cap > MID_MAX_LINE + 2LL) cap = MID_MAX_LINE + 2LL;
+        ds->text = static_cast<char*>(F_Realloc(ds->text, static_cast<size_t>(cap)));
+        ds->capacity = static_cast<int>(cap);
+    }
+    memcpy(ds->text + ds->length, s, static_cast<size_t>(n));
+    ds->length += n;
+    ds->text[ds->length] = 0;
+}
+
+// Reads the next line into mid->line (after what it holds when append is
+// set), up to and including its LF, with CR LF stored as LF. Returns the
+// length of the whole text: 0 at end of file or once a line was longer than
+// MID_MAX_LINE.
+int read_line(mid_src_t* mid, bool append) {
+    zev_dstr_t* ds = mid->line;
+    if (!append) {
+        ds->length = 0;
+        ds->text[0] = 0;
+    }
     if (mid->overlong) return 0;
-    int n = F_DStrReadLine(mid->line, mid->file, MID_MAX_LINE);
-    if (n >= MID_MAX_LINE && mid->line->text[n - 1] != '\n') {
-        int c = getc(mid->file);
-        if (c != EOF) {
-            ungetc(c, mid->file);
+    long long raw = ds->length; // bytes of the text in the file
+    for (;;) {
+        if (mid->block_pos == mid->block_len) {
+            mid->block_pos = 0;
+            mid->block_len = static_cast<int>(fread(mid->block, 1, MID_READ_BLOCK, mid->file));
+            if (mid->block_len == 0) break; // end of file, or a failed read ends it
+        }
+        const char* start = mid->block + mid->block_pos;
+        int avail = mid->block_len - mid->block_pos;
+        const char* lf = static_cast<const char*>(memchr(start, '\n', static_cast<size_t>(avail)));
+        int take = lf != nullptr ? static_cast<int>(lf - start) + 1 : avail;
+        raw += take;
+        if (raw > MID_MAX_LINE) {
             mid->overlong = 1;
+            ds->length = 0;
+            ds->text[0] = 0;
             return 0;
         }
+        line_append(ds, start, take);
+        mid->block_pos += take;
+        if (lf != nullptr) {
+            if (ds->length >= 2 && ds->text[ds->length - 2] == '\r') {
+                ds->text[ds->length - 2] = '\n';
+                ds->text[--ds->length] = 0;
+            }
+            break;
+        }
     }
-    return n;
+    return ds->length;
+}
+
+// Whether one of the first ncols fields of the line opens a quote that the
+// line does not close: the value then goes on on the next line.
+bool quote_left_open(const char* text, int len, char delim, int ncols) {
+    int pos = 0;
+    for (int i = 0; i < ncols && pos < len; ++i) {
+        int p = pos;
+        if (text[p] == '"') {
+            for (++p;; ++p) {
+                if (p >= len) return true;
+                if (text[p] != '"') continue;
+                if (p + 1 < len && text[p + 1] == '"') {
+                    ++p;
+                    continue;
+                }
+                break;
+            }
+        }
+        const char* cut =
+            static_cast<const char*>(memchr(text + p, delim, static_cast<size_t>(len - p)));
+        if (cut == nullptr) return false;
+        pos = static_cast<int>(cut - text) + 1;
+    }
+    return false;
 }
 
 } // namespace
@@ -58,22 +126,35 @@ mid_src_t* mid_open(const char* path, const char* delimiter, int ncols) {
     mid->file = file;
     mid->delimiter = delimiter != nullptr && *delimiter != 0 ? *delimiter : '\t';
     mid->ncols = ncols;
-    mid->line = F_DStrCreate(512);
+    mid->line = nullptr;
+    mid->block = nullptr;
+    mid->block_len = 0;
+    mid->block_pos = 0;
     mid->overlong = 0;
+    mid->line = F_DStrCreate(512);
+    mid->block = static_cast<char*>(F_Alloc(MID_READ_BLOCK));
     return mid;
 }
 
 char** mid_next_row(mid_src_t* mid) {
     if (mid == nullptr) return nullptr;
-    int len = read_line(mid);
+    int len = read_line(mid, false);
     if (len <= 0) return nullptr;
     zev_dstr_t* line = mid->line;
     const char delim = mid->delimiter;
+    // A quoted value may hold line ends (writers put a text's own newlines
+    // there): the record goes on until its quote closes.
+    while (line->text[len - 1] == '\n' && quote_left_open(line->text, len, delim, mid->ncols)) {
+        int joined = read_line(mid, true);
+        if (joined <= len) break; // end of file, or the record grew too long
+        len = joined;
+    }
+    if (mid->overlong) return nullptr;
     // Every field is now followed by a delimiter.
     if (line->text[len - 1] == '\n') {
         line->text[len - 1] = delim;
     } else {
-        F_DStrAppendChar(line, delim);
+        line_append(line, &delim, 1);
         ++len;
     }
     const char* text = line->text;
@@ -132,6 +213,8 @@ void mid_free_row(char** row) {
 int mid_rewind(mid_src_t* mid) {
     if (mid == nullptr) return 0;
     rewind(mid->file);
+    mid->block_len = 0;
+    mid->block_pos = 0;
     mid->overlong = 0;
     return 1;
 }
@@ -140,5 +223,6 @@ void mid_close(mid_src_t* mid) {
     if (mid == nullptr) return;
     if (mid->file != nullptr) fclose(mid->file);
     F_DStrFree(mid->line);
+    F_Free(mid->block);
     F_Free(mid);
 }

@@ -71,7 +71,7 @@ TEST_F(Mid, RowTable) {
         {"\"a\"x,b\n", ",", 2, "[a|b]"},
         {"a,\"b\"\"\"\n", ",", 2, "[a|b\"]"},
         {"a\"b,c\n", ",", 2, "[a\"|c]"},
-        {"\"\n", ",", 1, ""},     // unterminated quote: no delimiter follows
+        {"\"\n", ",", 1, ""},    // unterminated quote: no delimiter follows
         {"\"\n", "\"", 1, "[]"}, // the field is a lone quote
         {"\"abc,d\n", ",", 2, ""},
         {"a\0b,c\n"s, ",", 2, "[a|c]"},
@@ -79,6 +79,14 @@ TEST_F(Mid, RowTable) {
         {"x\ny\n", ",", 0, "[][]"},
         {"", ",", 2, ""},
         {"\n\n", ",", 1, "[][]"},
+        // Quoted values may hold line ends.
+        {"\"NAME1\",\"MULTI\n\nLINE\",F\n\"NAME2\",\"MULTI\nLINE2\",F\n", ",", 3,
+         "[NAME1|MULTI\n\nLINE|F][NAME2|MULTI\nLINE2|F]"},
+        {"a,\"x\r\ny\",b\r\nc,d,e\r\n", ",", 3, "[a|x\ny|b][c|d|e]"},
+        {"a,\"say \"\"\nhi\"\"\"\n", ",", 2, "[a|say \"\nhi\"]"},
+        // Only the first ncols fields count; a quote that never closes ends the rows.
+        {"a,\"b\nc,d\n", ",", 1, "[a][c]"},
+        {"a,\"open\nb,c\nd,e\n", ",", 2, ""},
     };
     for (const auto& r : table) {
         SCOPED_TRACE(r.content);
@@ -107,6 +115,13 @@ TEST_F(Mid, NullAndMissing) {
 TEST_F(Mid, ManyColumnsOnAShortLineAllocateNothingLarge) {
     open("a,b\n", ",", 1 << 30);
     EXPECT_EQ(mid_next_row(mid_), nullptr);
+}
+
+TEST_F(Mid, CrLfAcrossReadBlocks) {
+    std::string x(MID_READ_BLOCK - 1, 'x');
+    std::string y(MID_READ_BLOCK - 2, 'y');
+    open(x + "\r\n" + y + "\r" + "z\r\r\n", ",", 1);
+    EXPECT_EQ(rows(), "[" + x + "][" + y + "\rz\r]");
 }
 
 TEST_F(Mid, OverlongLineEndsTheRows) {
