@@ -1,0 +1,387 @@
+// The writer's frame: settings, the save sequence, the header and the data
+// section, and what a failed save leaves behind (nothing).
+//
+// Numbers go out the same whatever locale the host has set: the .MIF stream
+// is imbued with the classic locale, and both the Bounds line and the data
+// section print in general notation with 15 significant digits, so the
+// bounds always contain the coordinates as written.
+#include "mifdriver/mif_writer.h"
+
+#include "interface/call_guard.h"
+#include "model/arcs.h"
+#include "model/polylines.h"
+#include "model/regions.h"
+#include "model/settings.h"
+#include "model/simple_entities.h"
+#include "table/table.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <locale>
+#include <new>
+#include <system_error>
+#include <vector>
+
+using mifdriver::guarded_call;
+
+namespace {
+
+const char* const kDefaultCoordSys = "Coordsys Earth Projection 1,0";
+const char* const kDefaultCharset = "WindowsLatin1";
+
+// A new[] copy of text, null for a null text or when memory runs out (failed set).
+char* CopyPath(const char* text, TFgnBool& failed) noexcept {
+    if (text == nullptr) return nullptr;
+    const size_t n = std::strlen(text);
+    char* copy = new (std::nothrow) char[n + 1];
+    if (copy == nullptr) {
+        failed = FgnTrue;
+        return nullptr;
+    }
+    std::memcpy(copy, text, n + 1);
+    return copy;
+}
+
+const char* KeyOf(const CFgnEntity* entity) noexcept {
+    TFgnFmtErr err = FgnErrNone;
+    return entity->GetKey(err);
+}
+
+// Whether the entity's layer is one of layers (null: every entity passes).
+bool OnLinkedLayer(const CFgnEntity* entity, const std::list<const char*>* layers) noexcept {
+    if (layers == nullptr) return true;
+    TFgnFmtErr err = FgnErrNone;
+    const char* layer = entity->GetLayer(err);
+    if (layer == nullptr) return false;
+    for (const char* linked : *layers)
+        if (linked != nullptr && MIFKeyCompare(layer, linked) == 0) return true;
+    return false;
+}
+
+bool HasPoints(const std::list<const CFgnPt*>* pts) noexcept {
+    return pts != nullptr && !pts->empty();
+}
+
+// Whether the save writes this entity at all: polylines and regions need
+// points, compound objects (cleaned here) need elements.
+bool HasGeometry(CFgnEntity* entity) noexcept {
+    TFgnFmtErr err = FgnErrNone;
+    switch (entity->GetType(err)) {
+    case FgnEntityPline: {
+        auto* pline = dynamic_cast<CFgnPline*>(entity);
+        return pline != nullptr && HasPoints(pline->GetPts(err));
+    }
+    case FgnEntityPly: {
+        auto* ply = dynamic_cast<CFgnPly*>(entity);
+        return ply != nullptr && HasPoints(ply->GetPts(err));
+    }
+    case FgnEntityCPline: {
+        auto* cpline = dynamic_cast<MIFCPline*>(entity);
+        if (cpline == nullptr) return false;
+        cpline->Clean();
+        const std::list<const CFgnGeom*>* geoms = cpline->GetGeometry(err);
+        return geoms != nullptr && !geoms->empty();
+    }
+    case FgnEntityCPly: {
+        auto* cply = dynamic_cast<MIFCPly*>(entity);
+        if (cply == nullptr) return false;
+        cply->Clean();
+        const std::list<const CFgnGeom*>* geoms = cply->GetGeometry(err);
+        return geoms != nullptr && !geoms->empty();
+    }
+    default:
+        return true;
+    }
+}
+
+// Print of the concrete class behind an entity of a known type.
+template <class Concrete>
+TFgnFmtErr PrintAs(CFgnEntity* entity, std::ostream& os) noexcept {
+    auto* concrete = dynamic_cast<Concrete*>(entity);
+    return concrete != nullptr ? concrete->Print(os) : FgnErrUnknownEntityType;
+}
+
+template <class Concrete>
+TFgnFmtErr PrintCompoundAs(CFgnEntity* entity, std::ostream& os, double angleStep) noexcept {
+    auto* concrete = dynamic_cast<Concrete*>(entity);
+    return concrete != nullptr ? concrete->Print(os, angleStep) : FgnErrUnknownEntityType;
+}
+
+// Removes path when it names a regular file: a failed save must not take a
+// device or a directory with it.
+void RemoveOutput(const char* path) noexcept {
+    if (path == nullptr || *path == '\0') return;
+    try {
+        std::error_code ec;
+        const auto status = std::filesystem::status(path, ec);
+        if (ec || !std::filesystem::is_regular_file(status)) return;
+    } catch (...) {
+        // Only the path's copy can fail here; removing is still right.
+    }
+    std::remove(path);
+}
+
+} // namespace
+
+// ---- construction ----------------------------------------------------------
+
+MIFWriter::MIFWriter(const char* mifPath, const char* midPath)
+    : MIFWriter(mifPath, midPath, nullptr) {}
+
+MIFWriter::MIFWriter(const char* mifPath, const char* midPath, const char* settingsPath)
+    : m_pszMifPath(nullptr), m_pszMidPath(nullptr), m_pszCoordSys(nullptr), m_pszCharset(nullptr),
+      m_bHasData(FgnFalse), m_pTbl(nullptr), m_nVersion(300), m_dMinX(0), m_dMaxX(0), m_dMinY(0),
+      m_dMaxY(0), m_bFirstPt(1), m_dArcAngle(MIF_ARC_DEFAULT_STEP), m_pIni(nullptr),
+      m_bInitFailed(FgnFalse), m_bMifOpened(FgnFalse) {
+    MW_Init(mifPath, midPath);
+    try {
+        m_pIni = new MIFReadIni(settingsPath);
+    } catch (...) {
+        m_bInitFailed = FgnTrue;
+    }
+}
+
+void MIFWriter::MW_Init(const char* mifPath, const char* midPath) {
+    m_pszMifPath = CopyPath(mifPath, m_bInitFailed);
+    m_pszMidPath = CopyPath(midPath, m_bInitFailed);
+    m_pszCoordSys = nullptr;
+    m_pszCharset = nullptr;
+    m_bHasData = FgnFalse;
+    m_pTbl = nullptr;
+    m_nVersion = 300;
+    m_dMinX = m_dMaxX = m_dMinY = m_dMaxY = 0;
+    m_bFirstPt = 1;
+}
+
+MIFWriter::~MIFWriter() {
+    delete[] m_pszMifPath;
+    delete[] m_pszMidPath;
+    delete[] m_pszCoordSys;
+    delete[] m_pszCharset;
+    if (m_Out.is_open()) m_Out.close();
+    DeleteRows();
+    delete m_pTbl;
+    delete m_pIni;
+}
+
+// ---- load, save, unload ----------------------------------------------------
+
+TFgnFmtErr MIFWriter::LoadData() {
+    return guarded_call([&]() -> TFgnFmtErr {
+        if (m_bHasData == FgnTrue) return FgnErrBadState;
+        if (m_bInitFailed == FgnTrue) return FgnErrFailed;
+        if (m_pszMifPath == nullptr || m_pszMidPath == nullptr) return FgnErrNoFileName;
+        // A second load keeps the stream that is open and usable.
+        if (m_Out.is_open()) return FgnErrBadState;
+        m_Out.clear();
+        m_Out.imbue(std::locale::classic());
+        m_Out.open(m_pszMifPath, std::ios::out | std::ios::trunc);
+        if (m_Out.fail()) return FgnErrBadState;
+        m_bMifOpened = FgnTrue;
+        if (MIF_ReadWriterSettings(m_pIni, &m_dArcAngle, &m_pszCoordSys, &m_pszCharset) !=
+            FgnErrNone) {
+            m_Out.close();
+            return FgnErrFailed;
+        }
+        return FgnErrNone;
+    });
+}
+
+TFgnFmtErr MIFWriter::SaveData() {
+    return guarded_call([&]() -> TFgnFmtErr {
+        if (m_bHasData != FgnTrue) return FgnErrBadState;
+        TFgnFmtErr rc = FgnErrNone;
+        try {
+            if (m_pTbl == nullptr) {
+                rc = FgnErrFailed;
+            } else {
+                rc = PrintHeader(m_Out);
+                if (rc == FgnErrNone && m_Out.fail()) rc = FgnErrFailed;
+                if (rc == FgnErrNone) rc = PrintData(m_Out);
+                if (rc == FgnErrNone && m_Out.fail()) rc = FgnErrFailed;
+                // A full disk may only show when the last buffer goes out.
+                if (rc == FgnErrNone) {
+                    m_Out.flush();
+                    m_Out.close();
+                    if (m_Out.fail()) rc = FgnErrFailed;
+                }
+            }
+        } catch (...) {
+            FailedSave();
+            throw;
+        }
+        if (rc != FgnErrNone) {
+            FailedSave();
+            return rc;
+        }
+        CleanUp();
+        return FgnErrNone;
+    });
+}
+
+TFgnFmtErr MIFWriter::UnloadData() {
+    return FgnErrNone;
+}
+
+// ---- header and data ---------------------------------------------------------
+
+TFgnFmtErr MIFWriter::PrintHeader(std::ostream& os) {
+    if (os.fail() || m_pTbl == nullptr) return FgnErrFailed;
+    os << "Version " << m_nVersion << '\n';
+    if (os.fail()) return FgnErrFailed;
+    os << "Charset \"" << (m_pszCharset != nullptr ? m_pszCharset : kDefaultCharset) << "\"\n";
+    if (os.fail()) return FgnErrFailed;
+    os << "Delimiter \",\"\n";
+    if (os.fail()) return FgnErrFailed;
+    m_pTbl->MT_PrintUnique(os);
+    m_pTbl->MT_PrintIndex(os);
+    os << (m_pszCoordSys != nullptr ? m_pszCoordSys : kDefaultCoordSys) << '\n';
+    if (os.fail()) return FgnErrFailed;
+
+    MW_UpdBnd(&m_Entities);
+    // The data section's formatting, so each bound reads exactly like the
+    // coordinate it comes from.
+    os.unsetf(std::ios::floatfield);
+    os.precision(15);
+    os << "Bounds (" << m_dMinX << "," << m_dMinY << ") (" << m_dMaxX << "," << m_dMaxY << ")\n";
+
+    const TFgnFmtErr rc = m_pTbl->MT_PrintTableStructure(os);
+    if (rc != FgnErrNone) return rc;
+    return FgnErrNone;
+}
+
+TFgnFmtErr MIFWriter::PrintData(std::ostream& os) {
+    if (os.fail() || m_pTbl == nullptr) return FgnErrFailed;
+    const std::ios::fmtflags flags = os.flags();
+    os.unsetf(std::ios::floatfield);
+    os.precision(15);
+    struct RestoreFlags {
+        std::ostream& os;
+        std::ios::fmtflags flags;
+        ~RestoreFlags() { os.flags(flags); }
+    } restore{os, flags};
+
+    os << "Data\n";
+    if (os.fail()) return FgnErrFailed;
+
+    TFgnFmtErr err = FgnErrNone;
+    const std::list<const char*>* layers = m_pTbl->GetLayers(err);
+    if (err != FgnErrNone) layers = nullptr;
+
+    std::vector<CFgnEntity*> written;
+    written.reserve(m_Entities.size());
+    for (CFgnEntity* entity : m_Entities) {
+        if (entity == nullptr || !OnLinkedLayer(entity, layers) || !HasGeometry(entity)) continue;
+        written.push_back(entity);
+    }
+    std::stable_sort(written.begin(), written.end(), [](const CFgnEntity* a, const CFgnEntity* b) {
+        return MIFKeyCompare(KeyOf(a), KeyOf(b)) < 0;
+    });
+    if (written.size() > static_cast<size_t>(INT_MAX)) return FgnErrFailed;
+
+    // Rows that could not be written fail the save: a .MIF without its rows
+    // is not a pair. Without entities there is no row to write.
+    if (!written.empty() &&
+        m_pTbl->MT_SaveRows(written.data(), static_cast<int>(written.size())) != FgnErrNone)
+        return FgnErrFailed;
+
+    TFgnFmtErr rc = FgnErrNone;
+    for (CFgnEntity* entity : written) {
+        if (rc != FgnErrNone) break;
+        os << '\n';
+        const TFgnEntityType type = entity->GetType(err);
+        if (err != FgnErrNone) return err;
+        switch (type) {
+        case FgnEntityUnknown:
+            rc = PrintAs<MIFUnknown>(entity, os);
+            break;
+        case FgnEntityPnt:
+            rc = PrintAs<MIFPnt>(entity, os);
+            break;
+        case FgnEntityLine:
+            rc = PrintAs<MIFLine>(entity, os);
+            break;
+        case FgnEntityPline:
+            rc = PrintAs<MIFPline>(entity, os);
+            break;
+        case FgnEntityPly:
+            rc = PrintAs<MIFPly>(entity, os);
+            break;
+        case FgnEntityText:
+            rc = PrintAs<MIFText>(entity, os);
+            break;
+        case FgnEntityMText:
+            rc = PrintAs<MIFMText>(entity, os);
+            break;
+        case FgnEntityArc:
+            rc = PrintAs<MIFArc>(entity, os);
+            break;
+        case FgnEntityBlkInst:
+            rc = PrintAs<MIFBlkInst>(entity, os);
+            break;
+        case FgnEntityCPline:
+            rc = PrintCompoundAs<MIFCPline>(entity, os, m_dArcAngle);
+            break;
+        case FgnEntityCPly:
+            rc = PrintCompoundAs<MIFCPly>(entity, os, m_dArcAngle);
+            break;
+        case FgnEntityMPnt:
+            rc = FgnErrNotImplemented;
+            os << "Unimplemented type: "
+               << "'Multipoint'" << '\n';
+            break;
+        default:
+            rc = FgnErrUnknownEntityType;
+            os << "No known type; "
+               << "not even type 'Unknown' or 'None'." << '\n';
+            break;
+        }
+        if (rc == FgnErrNoStyle) rc = FgnErrNone;
+    }
+    return rc;
+}
+
+// ---- release -------------------------------------------------------------------
+
+void MIFWriter::FailedSave() {
+    if (m_Out.is_open()) m_Out.close();
+    // Only files this save created go: the .MIF that LoadData opened and the
+    // .MID that the table opened. The table closes the .MID before its path goes.
+    const bool midCreated = m_pTbl != nullptr;
+    delete m_pTbl;
+    m_pTbl = nullptr;
+    if (m_bMifOpened == FgnTrue) RemoveOutput(m_pszMifPath);
+    if (midCreated) RemoveOutput(m_pszMidPath);
+    CleanUp();
+}
+
+void MIFWriter::CleanUp() {
+    m_bHasData = FgnFalse;
+    if (m_Out.is_open()) m_Out.close();
+    m_bMifOpened = FgnFalse;
+    DeleteRows();
+    delete m_pTbl;
+    m_pTbl = nullptr;
+}
+
+void MIFWriter::DeleteRows() {
+    for (CFgnEntity* entity : m_Entities) delete entity;
+    m_Entities.clear();
+}
+
+// ---- C factory -------------------------------------------------------------------
+
+extern "C" {
+
+CFgnWriter* mifdriver_writer_create(const char* mifPath, const char* midPath,
+                                    const char* settingsPath) {
+    return new (std::nothrow) MIFWriter(mifPath, midPath, settingsPath);
+}
+
+void mifdriver_writer_destroy(CFgnWriter* writer) {
+    delete writer;
+}
+}
