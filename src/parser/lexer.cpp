@@ -223,8 +223,8 @@ int half_setting() {
 // ---- window ---------------------------------------------------------------
 
 // Makes at least `half` unread bytes visible, or all that the file has left.
-void fill(mif_src_t* src) {
-    if (src->eof || src->avail >= src->half || src->file == nullptr) return;
+void refill(mif_src_t* src) {
+    if (src->file == nullptr) return;
     long consumed = static_cast<long>(src->cur - src->buf);
     if (consumed > 0) {
         src->moved_bytes += consumed;
@@ -238,6 +238,10 @@ void fill(mif_src_t* src) {
     if (got < want) src->eof = 1; // end of file, or a failed read ends the input here
     src->avail += static_cast<int>(got);
     src->buf[src->avail] = 0;
+}
+
+inline void fill(mif_src_t* src) {
+    if (!src->eof && src->avail < src->half) refill(src);
 }
 
 // True when nothing follows the unread bytes in the file.

@@ -193,6 +193,7 @@ int mif_lex_next_candidates(const int* codes);
 // or quoted string content with doubled quotes reduced; "" for 0, 20 and 257.
 // Valid until the next scan; never NULL. At most `half` bytes.
 const char* mif_lex_text(void);
+int mif_lex_text_length(void);
 // File offsets of the first byte of the token last returned and of the byte
 // after it.
 long mif_lex_token_start(void);
@@ -200,7 +201,6 @@ long mif_lex_token_end(void);
 // A new F_Alloc'd copy of length bytes of the source's file from offset (the
 // read position is kept), or NULL when they cannot be read.
 char* mif_src_text(mif_src_t* src, long offset, long length);
-int mif_lex_text_length(void);
 
 void mif_lex_push_back(void); // re-queues the code of the last token scanned
 void mif_lex_stop(void);      // the next call returns 0

@@ -24,6 +24,10 @@ bool is_c_space(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
+bool is_hex_digit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
 locale_t c_locale() {
     static locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
     return loc;
@@ -36,9 +40,46 @@ double strtod_c(const char* s, size_t n) {
     memcpy(copy, s, n);
     copy[n] = 0;
     locale_t loc = c_locale();
-    double v = loc != static_cast<locale_t>(0) ? strtod_l(copy, nullptr, loc) : strtod(copy, nullptr);
+    double v =
+        loc != static_cast<locale_t>(0) ? strtod_l(copy, nullptr, loc) : strtod(copy, nullptr);
     if (copy != small) F_Free(copy);
     return v;
+}
+
+const double exact_powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The common short decimal: at most 2^53 as an integer of its digits and a
+// power of ten up to 22, all exactly representable, so one multiplication or
+// division gives the correctly rounded value. Returns false for anything
+// else (and for no digits), leaving it to from_chars.
+bool short_decimal(const char* p, const char* end, double* out) {
+    unsigned long long m = 0;
+    int ndigits = 0;
+    int fraction = 0;
+    for (; p < end && *p >= '0' && *p <= '9'; ++p, ++ndigits) m = m * 10 + (*p - '0');
+    if (p < end && *p == '.') {
+        for (++p; p < end && *p >= '0' && *p <= '9'; ++p, ++ndigits, ++fraction)
+            m = m * 10 + (*p - '0');
+    }
+    if (ndigits == 0 || ndigits > 19 || m > (1ULL << 53)) return false;
+    int e10 = -fraction;
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        const char* q = p + 1;
+        bool negative = false;
+        if (q < end && (*q == '+' || *q == '-')) negative = *q++ == '-';
+        if (q < end && *q >= '0' && *q <= '9') {
+            int e = 0;
+            for (; q < end && *q >= '0' && *q <= '9'; ++q)
+                if (e < 100000) e = e * 10 + (*q - '0');
+            e10 += negative ? -e : e;
+        }
+    }
+    double v = static_cast<double>(m);
+    if (e10 < -22 || e10 > 22) return false;
+    *out = e10 < 0 ? v / exact_powers_of_ten[-e10] : v * exact_powers_of_ten[e10];
+    return true;
 }
 
 } // namespace
@@ -79,14 +120,19 @@ double F_AtofN(const char* s, int n) {
     if (p == end || *p == '+' || *p == '-') return 0.0;
 
     double v = 0.0;
-    std::from_chars_result r;
+    std::from_chars_result r{p, std::errc()};
     if (end - p >= 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
-        if (end - p > 2 && (p[2] == '+' || p[2] == '-')) {
-            r.ec = std::errc::invalid_argument; // "0x-1" is the number 0
+        // from_chars would also take a sign, "inf" or "nan" after the prefix.
+        const char* h = p + 2;
+        bool digits = h < end && (is_hex_digit(*h) || *h == '.');
+        if (!digits) {
+            r.ec = std::errc::invalid_argument; // "0x-1", "0xinf": the number 0
         } else {
-            r = std::from_chars(p + 2, end, v, std::chars_format::hex);
+            r = std::from_chars(h, end, v, std::chars_format::hex);
         }
         if (r.ec == std::errc::invalid_argument) v = 0.0; // just the "0"
+    } else if (short_decimal(p, end, &v)) {
+        return negative ? -v : v;
     } else {
         r = std::from_chars(p, end, v, std::chars_format::general);
         if (r.ec == std::errc::invalid_argument) return 0.0; // no number, no sign

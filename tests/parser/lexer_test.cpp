@@ -17,10 +17,10 @@ using namespace std::string_literals;
 
 // Candidate lists for the tests, ascending as a grammar state would list them.
 const int kNumbers[] = {16, 17, 18, 19, 0};
-const int kAll[] = {11,  12,  13,  15,  16,  17,  18,  19,  101, 102, 103, 104, 105, 106, 107,
-                    108, 109, 110, 111, 112, 113, 114, 115, 116, 117, 118, 119, 120, 200, 201,
-                    202, 203, 204, 205, 206, 207, 208, 209, 210, 211, 212, 213, 214, 215, 216,
-                    217, 218, 219, 220, 221, 222, 223, 224, 225, 0};
+const int kAll[] = {11,  12,  13,  15,  16,  17,  18,  19,  101, 102, 103, 104, 105, 106,
+                    107, 108, 109, 110, 111, 112, 113, 114, 115, 116, 117, 118, 119, 120,
+                    200, 201, 202, 203, 204, 205, 206, 207, 208, 209, 210, 211, 212, 213,
+                    214, 215, 216, 217, 218, 219, 220, 221, 222, 223, 224, 225, 0};
 const int kStringWord[] = {15, 14, 0};
 const int kNumbersWord[] = {16, 17, 18, 19, 14, 0};
 const int kLineWord[] = {211, 14, 0};
@@ -35,8 +35,12 @@ mif_src_t* open_text(std::string& text) {
 }
 
 // Position just after the last consumed byte.
-long position(const mif_src_t* s) { return s->moved_bytes + static_cast<long>(s->cur - s->buf); }
-long line_of(const mif_src_t* s) { return s->moved_lines + s->window_lines + 1; }
+long position(const mif_src_t* s) {
+    return s->moved_bytes + static_cast<long>(s->cur - s->buf);
+}
+long line_of(const mif_src_t* s) {
+    return s->moved_lines + s->window_lines + 1;
+}
 
 class Lexer : public ::testing::Test {
   protected:
@@ -155,7 +159,7 @@ TEST_F(Lexer, PushBackAndStop) {
     EXPECT_EQ(mif_lex_next_candidates(kAll), MIF_TOK_EOF);
     EXPECT_STREQ(mif_lex_text(), "");
     EXPECT_EQ(mif_lex_next_candidates(kAll), MIF_TOK_EOF); // end of input
-    mif_lex_push_back();                                    // last was 0: nothing queued
+    mif_lex_push_back();                                   // last was 0: nothing queued
     EXPECT_EQ(mif_lex_next_candidates(kAll), MIF_TOK_EOF);
     EXPECT_EQ(mif_src_error(src_).code, MIF_ERR_NONE);
 }
@@ -277,6 +281,7 @@ TEST_F(Lexer, WindowSizesGiveTheSameStream) {
             ASSERT_EQ(code, t.code) << "token " << i;
             ASSERT_EQ(std::string(mif_lex_text(), mif_lex_text_length()), t.text) << "token " << i;
             ASSERT_EQ(position(src_), t.end) << "token " << i;
+            ASSERT_EQ(mif_lex_token_end(), t.end) << "token " << i;
             ASSERT_EQ(line_of(src_), t.line) << "token " << i;
         }
         EXPECT_EQ(mif_lex_next_candidates(codes), MIF_TOK_NO_MATCH);

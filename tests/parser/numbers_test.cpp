@@ -24,8 +24,7 @@ double c_strtod(const std::string& s) {
     if (std::isnan(want) && std::isnan(got) && std::signbit(want) == std::signbit(got))
         return ::testing::AssertionSuccess();
     if (memcmp(&got, &want, sizeof got) == 0) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "\"" << text << "\": got " << got << " want " << want;
+    return ::testing::AssertionFailure() << "\"" << text << "\": got " << got << " want " << want;
 }
 
 TEST(Numbers, AtoiClampsAndFollowsAtoi) {
@@ -95,6 +94,12 @@ TEST(Numbers, AtofMatchesCLocaleStrtod) {
         "0x",
         "0xg",
         "0x-1",
+        "0xinf",
+        "-0XNaN",
+        "0x.",
+        "0x.8",
+        "0x1.p1",
+        "  -0x1P-3x",
         "0x1p-1075",
         "0x1p1024",
         "0x1.fffffffffffffp1023",
@@ -105,6 +110,15 @@ TEST(Numbers, AtofMatchesCLocaleStrtod) {
         "-NaN",
         "nan(123)",
         "in",
+        "9007199254740992",
+        "9007199254740993",
+        "-9007199254740993.5",
+        "1e22",
+        "1e23",
+        "8.5e-23",
+        "123456789012345678e-5",
+        "0.000000000000000000000000000001",
+        "1e99999999999999999999",
         std::string(400, '9'),
         "0." + std::string(400, '0') + "1",
     };
@@ -129,7 +143,8 @@ TEST(Numbers, AtofMatchesCLocaleStrtod) {
         }
         if (rng() % 2) {
             s += 'e';
-            s += std::to_string(static_cast<int>(rng() % 700) - 350);
+            int range = (rng() % 2) ? 700 : 60; // often near the exact powers of ten
+            s += std::to_string(static_cast<int>(rng() % range) - range / 2);
         }
         texts.push_back(s);
     }
