@@ -181,21 +181,21 @@ locale_t c_locale() {
 }
 
 // snprintf of one int or double in the C locale. Returns the length, < 0 on error.
-int format_number(char* buf, size_t size, const char* spec, const directive& d, char conv,
+int format_number(char* buf, size_t size, const char* pattern, const directive& d, char conv,
                   int ivalue, double dvalue) {
     bool with_precision = d.precision >= 0;
     if (strchr(kIntConversions, conv)) {
         unsigned uvalue = static_cast<unsigned>(ivalue);
         if (conv == 'd')
-            return with_precision ? snprintf(buf, size, spec, d.width, d.precision, ivalue)
-                                  : snprintf(buf, size, spec, d.width, ivalue);
-        return with_precision ? snprintf(buf, size, spec, d.width, d.precision, uvalue)
-                              : snprintf(buf, size, spec, d.width, uvalue);
+            return with_precision ? snprintf(buf, size, pattern, d.width, d.precision, ivalue)
+                                  : snprintf(buf, size, pattern, d.width, ivalue);
+        return with_precision ? snprintf(buf, size, pattern, d.width, d.precision, uvalue)
+                              : snprintf(buf, size, pattern, d.width, uvalue);
     }
     locale_t loc = c_locale();
     locale_t previous = loc ? uselocale(loc) : static_cast<locale_t>(0);
-    int n = with_precision ? snprintf(buf, size, spec, d.width, d.precision, dvalue)
-                           : snprintf(buf, size, spec, d.width, dvalue);
+    int n = with_precision ? snprintf(buf, size, pattern, d.width, d.precision, dvalue)
+                           : snprintf(buf, size, pattern, d.width, dvalue);
     if (loc) {
         uselocale(previous);
     } else if (n > 0) {
@@ -209,21 +209,21 @@ int format_number(char* buf, size_t size, const char* spec, const directive& d, 
 }
 
 void emit_number(sink* s, const directive& d, char conv, va_list* ap) {
-    char spec[16];
+    char pattern[16];
     int k = 0;
-    spec[k++] = '%';
-    if (d.left) spec[k++] = '-';
-    if (d.plus) spec[k++] = '+';
-    if (d.space) spec[k++] = ' ';
-    if (d.alt) spec[k++] = '#';
-    if (d.zero) spec[k++] = '0';
-    spec[k++] = '*';
+    pattern[k++] = '%';
+    if (d.left) pattern[k++] = '-';
+    if (d.plus) pattern[k++] = '+';
+    if (d.space) pattern[k++] = ' ';
+    if (d.alt) pattern[k++] = '#';
+    if (d.zero) pattern[k++] = '0';
+    pattern[k++] = '*';
     if (d.precision >= 0) {
-        spec[k++] = '.';
-        spec[k++] = '*';
+        pattern[k++] = '.';
+        pattern[k++] = '*';
     }
-    spec[k++] = conv;
-    spec[k] = '\0';
+    pattern[k++] = conv;
+    pattern[k] = '\0';
 
     int ivalue = 0;
     double dvalue = 0;
@@ -233,7 +233,7 @@ void emit_number(sink* s, const directive& d, char conv, va_list* ap) {
         dvalue = va_arg(*ap, double);
 
     char local[512];
-    int n = format_number(local, sizeof local, spec, d, conv, ivalue, dvalue);
+    int n = format_number(local, sizeof local, pattern, d, conv, ivalue, dvalue);
     if (n < 0) return;
     if (static_cast<size_t>(n) < sizeof local) {
         emit(s, local, static_cast<size_t>(n));
@@ -242,7 +242,7 @@ void emit_number(sink* s, const directive& d, char conv, va_list* ap) {
     // Only a very wide or precise field gets here; widths are capped.
     size_t size = static_cast<size_t>(n) + 1;
     char* big = static_cast<char*>(F_Alloc(size));
-    n = format_number(big, size, spec, d, conv, ivalue, dvalue);
+    n = format_number(big, size, pattern, d, conv, ivalue, dvalue);
     if (n > 0) emit(s, big, static_cast<size_t>(n) < size ? static_cast<size_t>(n) : size - 1);
     F_Free(big);
 }
