@@ -6,5 +6,7 @@
 #define MIFDRIVER_EXPORT_H
 
 #define MIFDRIVER_API __attribute__((visibility("default")))
+// Members of an exported class that stay inside the library.
+#define MIFDRIVER_LOCAL __attribute__((visibility("hidden")))
 
 #endif

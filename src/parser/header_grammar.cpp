@@ -6,6 +6,7 @@
 // comma may stand before the token. The column list is counted: after as many
 // definitions as "Columns n" says, the lexer produces the end-of-list token,
 // so a keyword such as "Data" is read as a column name while the count lasts.
+#include "parser/growth.h"
 #include "parser/lalr.h"
 #include "parser/parser.h"
 #include "runtime/regex.h"
@@ -212,11 +213,7 @@ int header_act(lalr_run_t* run, int action, lalr_value_t* v, int n, lalr_value_t
         break;
     case A_LIST_ADD: {
         mif_intlist_t* l = ctx->list;
-        // Grows with the values actually read, never from a count in the file.
-        if (l->count == ctx->list_capacity) {
-            ctx->list_capacity = ctx->list_capacity ? ctx->list_capacity * 2 : 4;
-            l->values = (int*)F_Realloc(l->values, sizeof(int) * ctx->list_capacity);
-        }
+        grow_for_one_more(l->values, l->count, ctx->list_capacity, 4);
         l->values[l->count++] = v[1].i;
         break;
     }
@@ -290,10 +287,7 @@ int header_act(lalr_run_t* run, int action, lalr_value_t* v, int n, lalr_value_t
         mif_count_begin(0);
         break;
     case A_COLUMN: {
-        if (ctx->ncols + 1 >= ctx->cols_capacity) {
-            ctx->cols_capacity = ctx->cols_capacity ? ctx->cols_capacity * 2 : 8;
-            ctx->cols = (mif_col_t**)F_Realloc(ctx->cols, sizeof(mif_col_t*) * ctx->cols_capacity);
-        }
+        grow_for_one_more(ctx->cols, ctx->ncols + 1, ctx->cols_capacity, 8); // and the NULL
         mif_col_t* c = new_record<mif_col_t>();
         c->name = v[0].str;
         v[0].str = nullptr;

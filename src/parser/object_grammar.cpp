@@ -11,6 +11,7 @@
 // kind; at the end of the object the clauses move into the record. Sections,
 // polygons and their points are counted lists: the count written before them
 // makes the lexer produce the end-of-list token after that many items.
+#include "parser/growth.h"
 #include "parser/lalr.h"
 #include "parser/parser.h"
 #include "runtime/zev.h"
@@ -433,21 +434,12 @@ int object_act(lalr_run_t* run, int action, lalr_value_t* v, int n, lalr_value_t
         ctx->npoints = 0;
         break;
     case A_SECTION_POINT:
-        if (ctx->npoints == ctx->points_capacity) {
-            // Grows with the points actually read, never from the count.
-            ctx->points_capacity = ctx->points_capacity ? ctx->points_capacity * 2 : 64;
-            ctx->points =
-                (mif_pt_t*)F_Realloc(ctx->points, sizeof(mif_pt_t) * ctx->points_capacity);
-        }
+        grow_for_one_more(ctx->points, ctx->npoints, ctx->points_capacity, 64);
         ctx->points[ctx->npoints++] = point_of(v[1], v[2]);
         mif_count_step(1);
         break;
     case A_SECTION_END:
-        if (ctx->nsections == ctx->sections_capacity) {
-            ctx->sections_capacity = ctx->sections_capacity ? ctx->sections_capacity * 2 : 4;
-            ctx->sections =
-                (mif_pl_t**)F_Realloc(ctx->sections, sizeof(mif_pl_t*) * ctx->sections_capacity);
-        }
+        grow_for_one_more(ctx->sections, ctx->nsections, ctx->sections_capacity, 4);
         ctx->sections[ctx->nsections++] = make_section(ctx->points, ctx->npoints);
         ctx->npoints = 0;
         mif_count_step(0);

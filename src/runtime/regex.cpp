@@ -675,11 +675,14 @@ int compare_programs(const sq_queue_t*, const void* a, const void* b) {
     return before(pa, pb) ? -1 : before(pb, pa) ? 1 : 0;
 }
 
+// Registers the clean-up first, so that a stop while the indexes are made
+// still frees whichever exists, and a later call completes what is missing.
 void open_dictionary() {
-    if (g_text_index) return;
-    g_text_index = SQ_Create(0, 1, nullptr);
-    g_program_index = SQ_Create(static_cast<int>(sizeof(RE_Program*)), 1, compare_programs);
+    if (g_text_index && g_program_index) return;
     F_OnDone("RE_Cleanup", RE_Cleanup);
+    if (!g_text_index) g_text_index = SQ_Create(0, 1, nullptr);
+    if (!g_program_index)
+        g_program_index = SQ_Create(static_cast<int>(sizeof(RE_Program*)), 1, compare_programs);
 }
 
 // The arguments concatenated into a new block.
