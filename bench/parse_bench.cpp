@@ -4,33 +4,20 @@
 // every record, through its fixed-size window.
 //
 //   parse_bench FILE.mif [REPETITIONS]
+#include "bench_util.h"
 #include "parser/parser.h"
 #include "runtime/zev.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <string>
-#include <vector>
 
 namespace {
 
-double seconds_since(std::chrono::steady_clock::time_point t0) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-// Peak resident set size in KiB so far.
-long peak_rss_kib() {
-    FILE* f = std::fopen("/proc/self/status", "r");
-    if (!f) return -1;
-    char line[256];
-    long kib = -1;
-    while (std::fgets(line, sizeof line, f))
-        if (std::strncmp(line, "VmHWM:", 6) == 0) kib = std::atol(line + 6);
-    std::fclose(f);
-    return kib;
-}
+using bench::peak_rss_kib;
+using bench::seconds_since;
+using bench::yardstick;
 
 struct parse_result {
     long objects;
@@ -54,40 +41,6 @@ parse_result parse(const char* path) {
     r.error = mif_src_error(src).code;
     mif_close(src);
     return r;
-}
-
-double yardstick(const char* path, long* numbers) {
-    FILE* f = std::fopen(path, "rb");
-    if (!f) return 0;
-    std::vector<char> data;
-    char block[1 << 16];
-    size_t n;
-    while ((n = std::fread(block, 1, sizeof block, f)) > 0)
-        data.insert(data.end(), block, block + n);
-    std::fclose(f);
-    data.push_back('\0');
-    double sum = 0;
-    long count = 0;
-    const char* p = data.data();
-    const char* end = p + data.size() - 1;
-    while (p < end) {
-        char c = *p;
-        if ((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.') {
-            char* after;
-            double v = std::strtod(p, &after);
-            if (after == p) {
-                p++;
-                continue;
-            }
-            sum += v;
-            count++;
-            p = after;
-        } else {
-            p++;
-        }
-    }
-    *numbers = count;
-    return sum;
 }
 
 } // namespace

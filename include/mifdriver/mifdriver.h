@@ -18,6 +18,11 @@
 // Threads. Calls run on the host's thread; the library starts no threads and
 // takes no locks. One reader may be loaded at a time.
 //
+// Entry points. MIFReader and MIFWriter (mif_reader.h, mif_writer.h) are the
+// concrete reader and writer; mifdriver_reader_create/_destroy and
+// mifdriver_writer_create/_destroy are C entry points for hosts that load the
+// library with dlopen.
+//
 // Binary layout. The order of the virtual operations of every CFgn class,
 // overloads included, is part of the contract with the host.
 #ifndef MIFDRIVER_MIFDRIVER_H
@@ -35,5 +40,7 @@
 #include "mifdriver/fgn_table.h"
 #include "mifdriver/fgn_types.h"
 #include "mifdriver/fgn_writer.h"
+#include "mifdriver/mif_reader.h"
+#include "mifdriver/mif_writer.h"
 
 #endif

@@ -1,0 +1,127 @@
+// Read throughput of the whole reader, next to the strtod yardstick measured
+// in the same run over the same two files. The reader builds every entity
+// (LoadData, then Step to the end) and the host's table reads every row, as
+// a host would; only the public interface of the shared library is used.
+//
+//   read_bench FILE.mif [FILE.mid] [REPETITIONS]
+//
+// The .MID defaults to the .MIF path with its extension swapped. Peak
+// resident memory is taken after the reader's runs and before the yardstick,
+// which holds a whole file in memory.
+#include "bench_util.h"
+#include "mifdriver/mifdriver.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+struct read_result {
+    long objects = 0;
+    long failedSteps = 0;
+    long rows = 0;
+    long values = 0;
+    int errorKind = 0, errorOffset = 0, errorLine = 0;
+    TFgnFmtErr load = FgnErrNone;
+};
+
+read_result read_pair(const char* mif, const char* mid) {
+    read_result r;
+    MIFReader reader(mif, mid);
+    r.load = reader.LoadData();
+    TFgnFmtErr err = FgnErrNone;
+    while (reader.Done(err) == FgnFalse && err == FgnErrNone) {
+        if (const CFgnEntity* entity = reader.GetCurrent(err)) {
+            if (entity->GetKey(err) != nullptr) r.objects++;
+        }
+        if (reader.Step() != FgnErrNone) r.failedSteps++;
+    }
+    if (CFgnTbl* table = reader.GetCurrentTable(err)) {
+        for (; table->DoneRow(err) == FgnFalse; table->StepRow()) {
+            if (const std::list<const CFgnTblData*>* row = table->GetCurrentRow(err))
+                r.values += static_cast<long>(row->size());
+            r.rows++;
+        }
+    }
+    reader.UnloadData();
+    reader.GetError(r.errorKind, r.errorOffset, r.errorLine);
+    return r;
+}
+
+std::string sibling_mid(const std::string& mif) {
+    std::string mid = mif;
+    size_t dot = mid.find_last_of('.');
+    if (dot != std::string::npos && dot + 4 == mid.size() && mid[dot + 1] == 'M')
+        mid.replace(dot, 4, ".MID");
+    else if (dot != std::string::npos && dot + 4 == mid.size())
+        mid.replace(dot, 4, ".mid");
+    else
+        mid += ".mid";
+    return mid;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: read_bench FILE.mif [FILE.mid] [REPETITIONS]\n");
+        return 2;
+    }
+    const std::string mif = argv[1];
+    std::string mid = sibling_mid(mif);
+    int reps = 3;
+    if (argc > 2) {
+        char* end = nullptr;
+        long n = std::strtol(argv[2], &end, 10);
+        if (end != argv[2] && *end == 0)
+            reps = static_cast<int>(n);
+        else
+            mid = argv[2];
+    }
+    if (argc > 3) reps = std::atoi(argv[3]);
+    if (reps < 1) reps = 1;
+
+    const long mifBytes = bench::file_size(mif.c_str());
+    const long midBytes = bench::file_size(mid.c_str());
+    if (mifBytes < 0) {
+        std::perror(mif.c_str());
+        return 1;
+    }
+    const double mb = (mifBytes + std::max(midBytes, 0L)) / 1e6;
+
+    double bestRead = 1e30;
+    read_result r;
+    for (int i = 0; i < reps; i++) {
+        auto t0 = std::chrono::steady_clock::now();
+        r = read_pair(mif.c_str(), midBytes >= 0 ? mid.c_str() : nullptr);
+        bestRead = std::min(bestRead, bench::seconds_since(t0));
+    }
+    const long readPeak = bench::peak_rss_kib();
+
+    double bestYard = 1e30, sink = 0;
+    long numbers = 0;
+    for (int i = 0; i < reps; i++) {
+        auto t0 = std::chrono::steady_clock::now();
+        long n = 0, m = 0;
+        sink += bench::yardstick(mif.c_str(), &n);
+        if (midBytes >= 0) sink += bench::yardstick(mid.c_str(), &m);
+        numbers = n + m;
+        bestYard = std::min(bestYard, bench::seconds_since(t0));
+    }
+
+    std::printf("files            %.1f MB (.mif %.1f MB, .mid %.1f MB)\n", mb, mifBytes / 1e6,
+                std::max(midBytes, 0L) / 1e6);
+    std::printf("read             LoadData %d, %ld objects, %ld failed steps, %ld rows (%ld "
+                "values), error %d at %d line %d\n",
+                static_cast<int>(r.load), r.objects, r.failedSteps, r.rows, r.values, r.errorKind,
+                r.errorOffset, r.errorLine);
+    std::printf("reader           %.1f MB/s (%.3f s), peak RSS %ld KiB\n", mb / bestRead, bestRead,
+                readPeak);
+    std::printf("strtod yardstick %.1f MB/s (%.3f s), %ld numbers (checksum %g)\n", mb / bestYard,
+                bestYard, numbers, sink);
+    std::printf("ratio            %.2f\n", bestYard / bestRead);
+    return 0;
+}
