@@ -1,0 +1,383 @@
+// What mifkit's commands share: messages, the command line, the input pair,
+// loading the reader and walking its objects, attribute rows.
+#include "mifkit.h"
+
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace mifkit {
+
+void Error(const std::string& message) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "mifkit: %s\n", message.c_str());
+}
+
+void FileError(const std::string& path, const std::string& message) {
+    Error(path + ": " + message);
+}
+
+int UsageError(const std::string& message) {
+    Error(message);
+    std::fprintf(stderr, "Try 'mifkit --help' for more information.\n");
+    return kUsage;
+}
+
+int ParseArgs(int argc, char** argv, int first, bool allowJson, bool allowSettings, Args& args) {
+    bool options = true;
+    for (int i = first; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (options && arg == "--") {
+            options = false;
+        } else if (options && (arg == "--help" || arg == "-h")) {
+            args.help = true;
+        } else if (options && allowJson && arg == "--json") {
+            args.json = true;
+        } else if (options && allowSettings && arg == "--settings") {
+            if (i + 1 >= argc) return UsageError("option '--settings' needs a file name");
+            args.hasSettings = true;
+            args.settings = argv[++i];
+        } else if (options && allowSettings && arg.compare(0, 11, "--settings=") == 0) {
+            args.hasSettings = true;
+            args.settings = arg.substr(11);
+        } else if (options && arg.size() > 1 && arg[0] == '-') {
+            return UsageError("unknown option '" + arg + "'");
+        } else {
+            args.operands.push_back(arg);
+        }
+    }
+    if (args.hasSettings && args.settings.empty())
+        return UsageError("option '--settings' needs a file name");
+    return kSuccess;
+}
+
+// --- paths -------------------------------------------------------------------
+
+std::string MidPathFor(const std::string& mifPath) {
+    size_t slash = mifPath.find_last_of('/');
+    size_t base = slash == std::string::npos ? 0 : slash + 1;
+    size_t dot = mifPath.find_last_of('.');
+    if (dot == std::string::npos || dot < base || dot == base) return mifPath + ".mid";
+    std::string ext = mifPath.substr(dot + 1);
+    if (ext.size() == 3 && (ext[0] == 'm' || ext[0] == 'M') && (ext[1] == 'i' || ext[1] == 'I') &&
+        (ext[2] == 'f' || ext[2] == 'F')) {
+        std::string mid = mifPath;
+        mid[dot + 3] = ext[2] == 'F' ? 'D' : 'd';
+        return mid;
+    }
+    return mifPath.substr(0, dot) + ".mid";
+}
+
+bool PathExists(const std::string& path) {
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+bool CheckInputFile(const std::string& path, bool nonEmpty) {
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0) {
+        FileError(path, std::strerror(errno));
+        return false;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        FileError(path, std::strerror(EISDIR));
+        return false;
+    }
+    // A device or pipe may never end, and the reader reads a file more than once.
+    if (!S_ISREG(info.st_mode)) {
+        FileError(path, "not a regular file");
+        return false;
+    }
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) {
+        FileError(path, std::strerror(errno));
+        return false;
+    }
+    std::fclose(f);
+    if (nonEmpty && info.st_size == 0) {
+        FileError(path, "empty file, not a MIF file");
+        return false;
+    }
+    return true;
+}
+
+bool ResolvePair(const std::vector<std::string>& operands, Pair& pair) {
+    pair.mif = operands[0];
+    if (!CheckInputFile(pair.mif, true)) return false;
+    if (operands.size() > 1) {
+        pair.mid = operands[1];
+        pair.midGiven = true;
+        return CheckInputFile(pair.mid, false);
+    }
+    pair.mid = MidPathFor(pair.mif);
+    if (!PathExists(pair.mid)) {
+        // A header without columns needs no .MID; whether this one has any is
+        // known after loading, where the caller decides.
+        pair.midMissing = true;
+        pair.mid.clear();
+        return true;
+    }
+    return CheckInputFile(pair.mid, false);
+}
+
+// --- reading -----------------------------------------------------------------
+
+const char* ParseErrorName(int kind) {
+    switch (kind) {
+    case 0:
+        return "no error";
+    case 1:
+        return "unrecognised text";
+    case 3:
+        return "syntax error";
+    default:
+        return "parse error";
+    }
+}
+
+bool LoadPair(MIFReader& reader, const Pair& pair) {
+    if (reader.LoadData() == FgnErrNone) return true;
+    TFgnFmtErr err = FgnErrNone;
+    reader.Done(err);
+    if (err == FgnErrNone) return true; // loaded; the first object failed
+    int kind = 0, offset = 0, line = 0;
+    reader.GetError(kind, offset, line);
+    if (kind != 0) {
+        FileError(pair.mif + ":" + std::to_string(line), std::string(ParseErrorName(kind)) +
+                                                             " in the header at byte " +
+                                                             std::to_string(offset));
+        return false;
+    }
+    const CFgnErr* error = reader.GetLastError(err);
+    if (error != nullptr && error->GetDescription(err) != nullptr && !pair.mid.empty()) {
+        FileError(pair.mid, "cannot open the .MID file");
+        return false;
+    }
+    FileError(pair.mif, "cannot be read");
+    return false;
+}
+
+Walk WalkObjects(MIFReader& reader, const std::function<bool(const CFgnEntity&, long)>& visit) {
+    Walk walk;
+    TFgnFmtErr err = FgnErrNone;
+    // Each Step reads one more object, so the loop ends with the data section.
+    while (reader.Done(err) != FgnTrue && err == FgnErrNone) {
+        const CFgnEntity* entity = reader.GetCurrent(err);
+        if (entity != nullptr) {
+            ++walk.built;
+            if (!visit(*entity, walk.built)) {
+                walk.stopped = true;
+                break;
+            }
+        } else {
+            ++walk.unbuilt;
+        }
+        reader.Step();
+    }
+    int kind = 0;
+    long offset = 0, line = 0;
+    reader.GetParseError(kind, offset, line);
+    walk.errKind = kind;
+    walk.errOffset = offset;
+    walk.errLine = line;
+    return walk;
+}
+
+bool ReportWalk(const std::string& path, const Walk& walk) {
+    bool ok = true;
+    if (walk.unbuilt > 0) {
+        FileError(path, std::to_string(walk.unbuilt) +
+                            (walk.unbuilt == 1 ? " object has" : " objects have") +
+                            " no attribute row to take a key from (the .MID has fewer rows "
+                            "than the .MIF has objects, or its MAPKEY column is Logical)");
+        ok = false;
+    }
+    if (walk.errKind != 0) {
+        FileError(path + ":" + std::to_string(walk.errLine),
+                  std::string(ParseErrorName(walk.errKind)) + " at byte " +
+                      std::to_string(walk.errOffset) + "; " + std::to_string(walk.built) +
+                      (walk.built == 1 ? " object" : " objects") + " read before it");
+        ok = false;
+    }
+    return ok;
+}
+
+const char* KindName(TFgnEntityType type) {
+    switch (type) {
+    case FgnEntityUnknown:
+        return "Unknown";
+    case FgnEntityPnt:
+        return "Pnt";
+    case FgnEntityMPnt:
+        return "MPnt";
+    case FgnEntityLine:
+        return "Line";
+    case FgnEntityPline:
+        return "Pline";
+    case FgnEntityCPline:
+        return "CPline";
+    case FgnEntityPly:
+        return "Ply";
+    case FgnEntityCPly:
+        return "CPly";
+    case FgnEntityText:
+        return "Text";
+    case FgnEntityMText:
+        return "MText";
+    case FgnEntityArc:
+        return "Arc";
+    case FgnEntityBlkInst:
+        return "BlkInst";
+    }
+    return "?";
+}
+
+std::string ColumnTypeText(TFgnClmnType type, int width, int decimals) {
+    switch (type) {
+    case FgnClmnInt2:
+        return "Smallint";
+    case FgnClmnInt4:
+        return "Integer";
+    case FgnClmnFloat:
+        return "Float";
+    case FgnClmnDbl:
+        return "Decimal(" + std::to_string(width) + "," + std::to_string(decimals) + ")";
+    case FgnClmnDte:
+        return "Date";
+    case FgnClmnChar:
+        return "Char(" + std::to_string(width) + ")";
+    case FgnClmnLgcl:
+        return "Logical";
+    }
+    return "type " + std::to_string(static_cast<int>(type));
+}
+
+void ColumnShape(const CFgnTblClmn* column, int& width, int& decimals) {
+    TFgnFmtErr err = FgnErrNone;
+    width = decimals = 0;
+    if (auto c = dynamic_cast<const CFgnTblClmnChar*>(column)) {
+        width = c->GetWidth(err);
+    } else if (auto d = dynamic_cast<const CFgnTblClmnDbl*>(column)) {
+        width = d->GetWidth(err);
+        decimals = d->GetDecimal(err);
+    } else if (auto f = dynamic_cast<const CFgnTblClmnFloat*>(column)) {
+        width = f->GetWidth(err);
+        decimals = f->GetDecimal(err);
+    }
+}
+
+// --- rows ----------------------------------------------------------------------
+
+namespace {
+
+// "%.16g" as the reader forms numeric keys, independent of the locale.
+std::string KeyNumber(double value) {
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 16);
+    return std::string(buf, r.ptr);
+}
+
+} // namespace
+
+bool RowKey(const CFgnTbl* table, const std::list<const CFgnTblData*>* row, std::string& key) {
+    TFgnFmtErr err = FgnErrNone;
+    const std::list<const CFgnTblClmn*>* columns = table->GetColumns(err);
+    if (columns == nullptr || row == nullptr) return false;
+    auto value = row->begin();
+    for (const CFgnTblClmn* column : *columns) {
+        if (value == row->end()) return false;
+        if (const_cast<CFgnTblClmn*>(column)->GetKey(err) == FgnTrue) {
+            const CFgnTblData* data = *value;
+            if (auto c = dynamic_cast<const CFgnTblDataChar*>(data)) {
+                const char* text = c->GetData(err);
+                if (text == nullptr) return false;
+                key = text;
+            } else if (auto d = dynamic_cast<const CFgnTblDataDte*>(data)) {
+                const char* text = d->GetData(err);
+                if (text == nullptr) return false;
+                key = text;
+            } else if (auto i2 = dynamic_cast<const CFgnTblDataInt2*>(data)) {
+                key = KeyNumber(i2->GetData(err));
+            } else if (auto i4 = dynamic_cast<const CFgnTblDataInt4*>(data)) {
+                key = KeyNumber(static_cast<double>(i4->GetData(err)));
+            } else if (auto dbl = dynamic_cast<const CFgnTblDataDbl*>(data)) {
+                key = KeyNumber(dbl->GetData(err));
+            } else if (auto f = dynamic_cast<const CFgnTblDataFloat*>(data)) {
+                key = KeyNumber(f->GetData(err));
+            } else {
+                return false;
+            }
+            return true;
+        }
+        ++value;
+    }
+    return false;
+}
+
+bool CurrentFields(CFgnTbl* table, std::vector<Field>& fields) {
+    fields.clear();
+    TFgnFmtErr err = FgnErrNone;
+    if (table->DoneRow(err) == FgnTrue) return false;
+    const std::list<const CFgnTblClmn*>* columns = table->GetColumns(err);
+    const std::list<const CFgnTblData*>* row = table->GetCurrentRow(err);
+    if (columns == nullptr || row == nullptr || row->empty()) return false;
+    auto value = row->begin();
+    for (const CFgnTblClmn* column : *columns) {
+        Field field;
+        field.column = column;
+        field.type = const_cast<CFgnTblClmn*>(column)->GetType(err);
+        if (value != row->end()) field.data = *value++;
+        fields.push_back(field);
+    }
+    return true;
+}
+
+// --- progress ------------------------------------------------------------------
+
+namespace {
+
+constexpr long long kLargeInput = 16LL * 1024 * 1024; // smaller inputs finish before anyone waits
+
+double Now() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+} // namespace
+
+Progress::Progress(const std::string& what, long long inputBytes)
+    : m_What(what), m_bShow(inputBytes >= kLargeInput && ::isatty(STDERR_FILENO) == 1) {}
+
+Progress::~Progress() {
+    Done();
+}
+
+void Progress::Update(long objects) {
+    if (!m_bShow || (objects & 1023) != 0) return;
+    double now = Now();
+    if (now - m_dLast < 0.25) return;
+    m_dLast = now;
+    std::fprintf(stderr, "\rmifkit: %s: %ld objects read", m_What.c_str(), objects);
+    std::fflush(stderr);
+    m_bDrawn = true;
+}
+
+void Progress::Note(const char* stage) {
+    if (!m_bShow) return;
+    std::fprintf(stderr, "\rmifkit: %s: %s\033[K", m_What.c_str(), stage);
+    std::fflush(stderr);
+    m_bDrawn = true;
+}
+
+void Progress::Done() {
+    if (m_bDrawn) {
+        std::fprintf(stderr, "\r\033[K");
+        std::fflush(stderr);
+        m_bDrawn = false;
+    }
+}
+
+} // namespace mifkit

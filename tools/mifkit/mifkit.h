@@ -1,0 +1,192 @@
+// Internal header of mifkit: the pieces its commands share.
+//
+// mifkit uses the library only as a host would: through the public headers
+// and the shared library. Nothing here reaches into the library's internals.
+#ifndef MIFKIT_MIFKIT_H
+#define MIFKIT_MIFKIT_H
+
+#include <mifdriver/mifdriver.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace mifkit {
+
+// Exit statuses of every command.
+enum Status {
+    kSuccess = 0,
+    kFailure = 1, // a file is malformed, missing or cannot be read or written
+    kUsage = 2,   // the command line is wrong
+};
+
+// Error reporting: "mifkit: " + the message, on stderr.
+void Error(const std::string& message);
+// "mifkit: PATH: message".
+void FileError(const std::string& path, const std::string& message);
+// A usage error with the hint to --help; returns kUsage.
+int UsageError(const std::string& message);
+
+// --- command line -------------------------------------------------------
+
+// Operands and options of one command. Options may come anywhere; "--" ends them.
+struct Args {
+    std::vector<std::string> operands;
+    bool json = false;
+    bool help = false;
+    bool hasSettings = false;
+    std::string settings;
+};
+
+// Parses argv[first..argc) for a command that accepts the named options
+// ("--json", "--settings"); returns kSuccess, or kUsage after reporting.
+int ParseArgs(int argc, char** argv, int first, bool allowJson, bool allowSettings, Args& args);
+
+// --- the commands ---------------------------------------------------------
+
+int RunInfo(int argc, char** argv);
+int RunDump(int argc, char** argv);
+int RunCopy(int argc, char** argv);
+
+// Usage texts, printed by --help.
+extern const char kInfoUsage[];
+extern const char kDumpUsage[];
+extern const char kCopyUsage[];
+
+// --- paths and input files -------------------------------------------------
+
+// The .MID path that goes with a .MIF path: the extension swapped, keeping the
+// case of each letter (.mif gives .mid, .MIF gives .MID, .Mif gives .Mid); a
+// path with another extension has it replaced by ".mid", one without gets ".mid".
+std::string MidPathFor(const std::string& mifPath);
+
+// Checks that path names a readable regular file (and a non-empty one when
+// nonEmpty); reports "mifkit: PATH: why" and answers false otherwise.
+bool CheckInputFile(const std::string& path, bool nonEmpty);
+
+// True when something (anything) exists at path.
+bool PathExists(const std::string& path);
+
+// The input pair of a command: the .MIF path and the .MID path to read.
+struct Pair {
+    std::string mif;
+    std::string mid;         // empty: read without a .MID
+    bool midGiven = false;   // named on the command line
+    bool midMissing = false; // the derived .MID does not exist
+};
+
+// Resolves and checks the operands FILE.mif [FILE.mid]; false after reporting.
+bool ResolvePair(const std::vector<std::string>& operands, Pair& pair);
+
+// --- reading -------------------------------------------------------------
+
+// Loads the reader; on failure reports why (the header's parse error with its
+// position, or the .MID that cannot be opened) and answers false. A failure on
+// the first object leaves the reader loaded and answers true: the walk reports it.
+bool LoadPair(MIFReader& reader, const Pair& pair);
+
+// What a walk through the objects met.
+struct Walk {
+    long built = 0;   // entities handed to the visitor
+    long unbuilt = 0; // objects parsed whose entity could not be built (no key)
+    int errKind = 0;  // the parse error that ended the data section, 0 none
+    long errOffset = 0;
+    long errLine = 0;
+    bool stopped = false; // the visitor asked to stop
+};
+
+// Steps the loaded reader through its objects, calling visit for each built
+// entity with its 1-based position among the built ones; visit returns false
+// to stop. The parse error, if any, is taken while the reader is loaded.
+Walk WalkObjects(MIFReader& reader, const std::function<bool(const CFgnEntity&, long)>& visit);
+
+// Reports a walk's problems on stderr for path; answers true when there were none.
+bool ReportWalk(const std::string& path, const Walk& walk);
+
+// "syntax error" style names of the parser's error kinds.
+const char* ParseErrorName(int kind);
+
+// Name of an entity kind as the host interface spells it ("Pnt", "Ply", ...).
+const char* KindName(TFgnEntityType type);
+
+// The column's kind as a MIF type keyword: "Char(w)", "Integer", "Smallint",
+// "Decimal(w,d)", "Float", "Date", "Logical".
+std::string ColumnTypeText(TFgnClmnType type, int width, int decimals);
+
+// Width and decimals of a table column (0 where the kind has none).
+void ColumnShape(const CFgnTblClmn* column, int& width, int& decimals);
+
+// --- formatting ------------------------------------------------------------
+
+// The shortest text that reads back as the same double, whatever the locale:
+// "0.1", "-3", "1e+300", "inf", "nan".
+std::string FormatDouble(double value);
+// The same for a float: the shortest text that reads back as the same float.
+std::string FormatFloat(float value);
+// The double that FormatFloat's text stands for (0.1f gives 0.1).
+double FloatAsShortestDouble(float value);
+// A colour in host order (red in the low byte) as "#rrggbb"; values outside
+// 24 bits as their decimal number.
+std::string FormatColor(long color);
+// A text on one line: each line break with the blanks around it becomes one blank.
+std::string OneLine(const char* text);
+// A quoted, escaped text for the text dump: backslash escapes for the quote,
+// the backslash and control characters; other bytes as they are. Null: "null".
+std::string Quote(const char* text);
+
+// Text of a file's Charset converted to UTF-8 for JSON: through the code page
+// the Charset names when it is a known one, else kept when it is valid UTF-8,
+// else each byte read as Latin-1.
+class Utf8Text {
+  public:
+    explicit Utf8Text(const char* charset);
+    ~Utf8Text();
+    Utf8Text(const Utf8Text&) = delete;
+    Utf8Text& operator=(const Utf8Text&) = delete;
+    std::string operator()(const char* text) const;
+
+  private:
+    void* m_cd; // iconv descriptor, or null
+};
+
+// --- attribute rows ---------------------------------------------------------
+
+// One field of a row, ready for both output forms.
+struct Field {
+    const CFgnTblClmn* column = nullptr;
+    TFgnClmnType type = FgnClmnChar;
+    const CFgnTblData* data = nullptr; // null when the row has no value there
+};
+
+// The key text of a row as the reader forms keys ("%.16g" for numbers, the text
+// for Char and Date); false when the row has no usable key.
+bool RowKey(const CFgnTbl* table, const std::list<const CFgnTblData*>* row, std::string& key);
+
+// Fetches the table's current row and pairs each value with its column.
+bool CurrentFields(CFgnTbl* table, std::vector<Field>& fields);
+
+// --- progress ----------------------------------------------------------------
+
+// A progress line on stderr, shown only when stderr is a terminal and the
+// input is large; it rewrites itself at most a few times a second.
+class Progress {
+  public:
+    Progress(const std::string& what, long long inputBytes);
+    ~Progress();
+    Progress(const Progress&) = delete;
+    Progress& operator=(const Progress&) = delete;
+    void Update(long objects);
+    void Note(const char* stage);
+    void Done();
+
+  private:
+    std::string m_What;
+    bool m_bShow;
+    bool m_bDrawn = false;
+    double m_dLast = 0;
+};
+
+} // namespace mifkit
+
+#endif
