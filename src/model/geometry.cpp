@@ -142,3 +142,33 @@ void MIF_FreeGeomList(std::list<const CFgnGeom*>& geoms) {
         geom = nullptr;
     }
 }
+
+TFgnFmtErr MIF_AppendArcGeom(std::list<const CFgnGeom*>& geoms, double cx, double cy,
+                             double startAngle, double endAngle, double radiusX, double radiusY,
+                             TFgnBool counterClockwise) {
+    const CFgnGeom* arc = new (std::nothrow)
+        MIFGeomArc(cx, cy, startAngle, endAngle, radiusX, radiusY, counterClockwise);
+    if (arc == nullptr) return FgnErrFailed;
+    try {
+        geoms.push_back(arc);
+    } catch (...) {
+        delete arc;
+        return FgnErrFailed;
+    }
+    return FgnErrNone;
+}
+
+CFgnGeomPts* MIF_AppendPtsGeom(std::list<const CFgnGeom*>& geoms, TFgnFmtErr& err) {
+    MIFGeomPts* run = new (std::nothrow) MIFGeomPts();
+    if (run != nullptr) {
+        try {
+            geoms.push_back(run);
+            err = FgnErrNone;
+            return run;
+        } catch (...) {
+            delete run;
+        }
+    }
+    err = FgnErrFailed;
+    return nullptr;
+}

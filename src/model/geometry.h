@@ -84,4 +84,14 @@ void MIF_FreePtList(std::list<const CFgnPt*>& pts);
 // The same for geometry elements.
 void MIF_FreeGeomList(std::list<const CFgnGeom*>& geoms);
 
+// Appends a new arc element (the compound entities' AddArcGeom); FgnErrFailed
+// when memory runs out. Never throws.
+TFgnFmtErr MIF_AppendArcGeom(std::list<const CFgnGeom*>& geoms, double cx, double cy,
+                             double startAngle, double endAngle, double radiusX, double radiusY,
+                             TFgnBool counterClockwise);
+// Appends a new, empty and writable run of points (the compound entities'
+// AddPtGeom) and returns it, owned by the list; null with FgnErrFailed when
+// memory runs out. Never throws.
+CFgnGeomPts* MIF_AppendPtsGeom(std::list<const CFgnGeom*>& geoms, TFgnFmtErr& err);
+
 #endif

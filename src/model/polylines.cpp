@@ -212,16 +212,8 @@ MIFCPline::~MIFCPline() {
 TFgnFmtErr MIFCPline::AddArcGeom(double cx, double cy, double startAngle, double endAngle,
                                  double radiusX, double radiusY, TFgnBool counterClockwise) {
     if (m_bReadOnly == FgnTrue) return FgnErrReadOnly;
-    const CFgnGeom* arc = new (std::nothrow)
-        MIFGeomArc(cx, cy, startAngle, endAngle, radiusX, radiusY, counterClockwise);
-    if (arc == nullptr) return FgnErrFailed;
-    try {
-        m_Geom.push_back(arc);
-    } catch (...) {
-        delete arc;
-        return FgnErrFailed;
-    }
-    return FgnErrNone;
+    return MIF_AppendArcGeom(m_Geom, cx, cy, startAngle, endAngle, radiusX, radiusY,
+                             counterClockwise);
 }
 
 TFgnFmtErr MIFCPline::AddArcGeom(double, double, double, double, double, double, double, TFgnBool) {
@@ -233,18 +225,7 @@ CFgnGeomPts* MIFCPline::AddPtGeom(TFgnFmtErr& err) {
         err = FgnErrReadOnly;
         return nullptr;
     }
-    MIFGeomPts* run = new (std::nothrow) MIFGeomPts();
-    if (run != nullptr) {
-        try {
-            m_Geom.push_back(run);
-            err = FgnErrNone;
-            return run;
-        } catch (...) {
-            delete run;
-        }
-    }
-    err = FgnErrFailed;
-    return nullptr;
+    return MIF_AppendPtsGeom(m_Geom, err);
 }
 
 const std::list<const CFgnGeom*>* MIFCPline::GetGeometry(TFgnFmtErr& err) const {

@@ -1,6 +1,7 @@
 // The fatal report, clean-ups, the end of the job and recovery at the interface.
 #include "interface/call_guard.h"
 #include "runtime/zev.h"
+#include "runtime_output.h"
 
 #include <gtest/gtest.h>
 
@@ -9,22 +10,6 @@
 #include <vector>
 
 namespace {
-
-struct output_capture {
-    char* buf = nullptr;
-    size_t size = 0;
-    FILE* stream;
-    output_capture() : stream(open_memstream(&buf, &size)) { F_SetOutput(stream); }
-    ~output_capture() {
-        F_SetOutput(nullptr);
-        fclose(stream);
-        free(buf);
-    }
-    std::string text() {
-        fflush(stream);
-        return std::string(buf, size);
-    }
-};
 
 class FatalTest : public ::testing::Test {
   protected:

@@ -1,5 +1,6 @@
 // The message stack, its dump and the message flags.
 #include "runtime/zev.h"
+#include "runtime_output.h"
 
 #include <gtest/gtest.h>
 
@@ -8,22 +9,6 @@
 #include <string>
 
 namespace {
-
-struct output_capture {
-    char* buf = nullptr;
-    size_t size = 0;
-    FILE* stream;
-    output_capture() : stream(open_memstream(&buf, &size)) { F_SetOutput(stream); }
-    ~output_capture() {
-        F_SetOutput(nullptr);
-        fclose(stream);
-        free(buf);
-    }
-    std::string text() {
-        fflush(stream);
-        return std::string(buf, size);
-    }
-};
 
 class MessageTest : public ::testing::Test {
   protected:

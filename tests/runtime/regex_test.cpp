@@ -1,6 +1,8 @@
 #include "runtime/regex.h"
 #include "runtime/zev.h"
 
+#include "runtime_output.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,26 +13,6 @@
 #include <vector>
 
 namespace {
-
-// Runs fn, which must end in a fatal stop, and returns what the runtime printed.
-std::string stop_output(const std::function<void()>& fn) {
-    FILE* out = std::tmpfile();
-    F_SetOutput(out);
-    bool stopped = false;
-    try {
-        fn();
-    } catch (const zev_stop&) {
-        stopped = true;
-    }
-    F_SetOutput(nullptr);
-    zev_recover();
-    EXPECT_TRUE(stopped);
-    std::string text;
-    std::rewind(out);
-    for (int c; (c = std::fgetc(out)) != EOF;) text += static_cast<char>(c);
-    std::fclose(out);
-    return text;
-}
 
 std::string group(const RE_Program* prog, int n) {
     char* copy = RE_Group(prog, n);

@@ -1,6 +1,8 @@
 #include "runtime/splay.h"
 #include "runtime/zev.h"
 
+#include "runtime_output.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -14,26 +16,6 @@
 #include <vector>
 
 namespace {
-
-// Runs fn, which must end in a fatal stop, and returns what the runtime printed.
-std::string stop_output(const std::function<void()>& fn) {
-    FILE* out = std::tmpfile();
-    F_SetOutput(out);
-    bool stopped = false;
-    try {
-        fn();
-    } catch (const zev_stop&) {
-        stopped = true;
-    }
-    F_SetOutput(nullptr);
-    zev_recover();
-    EXPECT_TRUE(stopped);
-    std::string text;
-    std::rewind(out);
-    for (int c; (c = std::fgetc(out)) != EOF;) text += static_cast<char>(c);
-    std::fclose(out);
-    return text;
-}
 
 // Big-endian bytes, so that the default byte comparison is numeric order.
 struct key4 {
