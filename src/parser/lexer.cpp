@@ -548,6 +548,8 @@ void count_signal_end() {
 
 void mif_lex_init(void) {
     if (lex.ready) return;
+    // An initialisation cut short (memory ran out) may have left tables behind.
+    mif_lex_shutdown(0);
     F_OnDone("MIF_LexShutdown", mif_lex_shutdown);
     build_byte_tables();
     lex.text = static_cast<char*>(F_Alloc(MIF_WINDOW_HALF + 1));

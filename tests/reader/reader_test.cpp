@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "counted_new.h"
+
 #if defined(__SANITIZE_ADDRESS__)
 #define MIFDRIVER_TEST_LSAN 1
 #elif defined(__has_feature)
@@ -34,70 +36,20 @@
 
 // ---- allocation failure injection -----------------------------------------
 //
-// Every operator new of this test program (the library's included) counts
-// down g_newBudget while it is not negative and throws std::bad_alloc when it
-// reaches 0; the runtime's allocator gets the same treatment through its test
-// hook. Disabled (-1) except inside the sweeps below.
+// operator new is counted (counted_new.h); the runtime's allocator gets the
+// same treatment through its test hook. Disabled (-1) except in the sweeps.
 
 namespace {
-long g_newBudget = -1;
 long g_allocBudget = -1;
 
-bool TakeFrom(long& budget) {
-    if (budget < 0) return true;
-    if (budget == 0) return false;
-    --budget;
-    return true;
-}
-
 void* CountedAlloc(size_t size) {
-    return TakeFrom(g_allocBudget) ? std::malloc(size) : nullptr;
+    return TakeFromBudget(g_allocBudget) ? std::malloc(size) : nullptr;
 }
 
 void* CountedRealloc(void* p, size_t size) {
-    return TakeFrom(g_allocBudget) ? std::realloc(p, size) : nullptr;
+    return TakeFromBudget(g_allocBudget) ? std::realloc(p, size) : nullptr;
 }
 } // namespace
-
-namespace {
-void* CountedNew(size_t size) noexcept {
-    return TakeFrom(g_newBudget) ? std::malloc(size != 0 ? size : 1) : nullptr;
-}
-} // namespace
-
-// Every form, so that all of them allocate and free the same way.
-void* operator new(size_t size) {
-    if (void* p = CountedNew(size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](size_t size) {
-    if (void* p = CountedNew(size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new(size_t size, const std::nothrow_t&) noexcept {
-    return CountedNew(size);
-}
-void* operator new[](size_t size, const std::nothrow_t&) noexcept {
-    return CountedNew(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, size_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
 
 namespace {
 
