@@ -19,9 +19,23 @@
 // takes no locks. One reader may be loaded at a time.
 //
 // Entry points. MIFReader and MIFWriter (mif_reader.h, mif_writer.h) are the
-// concrete reader and writer; mifdriver_reader_create/_destroy and
-// mifdriver_writer_create/_destroy are C entry points for hosts that load the
-// library with dlopen.
+// concrete reader and writer. For hosts that load the library with dlopen:
+//   CFgnReader* mifdriver_reader_create(mifPath, midPath, iniPath);
+//   void mifdriver_reader_destroy(CFgnReader*);
+//   CFgnWriter* mifdriver_writer_create(mifPath, midPath, settingsPath);
+//   void mifdriver_writer_destroy(CFgnWriter*);
+// (extern "C"; create returns null when memory runs out, destroy takes null).
+//
+// Header views. The host interface does not show the file's header (the
+// reader's GetCoordSys answers "LL"); tools use MIFReader's non-virtual,
+// read-only accessors, valid while it is loaded: GetVersion, GetCharset,
+// GetDelimiter, GetCoordSysClause (the CoordSys statement as written),
+// GetHeaderBounds, GetColumnCount, GetColumnInfo and GetParseError.
+//
+// Settings. The settings file ("vurevi.ini" unless a path is given) maps
+// pattern numbers to host names and gives the writer its coordinate-system
+// clause, character set and arc step. A bare file name is looked up relative
+// to the current directory; section and key names ignore case.
 //
 // Binary layout. The order of the virtual operations of every CFgn class,
 // overloads included, is part of the contract with the host.
