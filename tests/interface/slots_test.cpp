@@ -6,6 +6,8 @@
 // and deleting) where the host counts one slot, so slot = entry index - 1.
 #include "mifdriver/mifdriver.h"
 
+#include "vtable_slot.h"
+
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -13,27 +15,6 @@
 #include <cstring>
 
 namespace {
-
-// Host slot of a virtual member function, or -1 when pmf is not virtual.
-template <class PMF>
-long SlotOf(PMF pmf) {
-    struct Rep {
-        std::uintptr_t ptr;
-        std::ptrdiff_t adj;
-    };
-    static_assert(sizeof(PMF) == sizeof(Rep), "not an Itanium pointer to member function");
-    Rep rep;
-    std::memcpy(&rep, &pmf, sizeof rep);
-#if defined(__arm__) || defined(__aarch64__)
-    // ARM variant: the virtual bit lives in adj and ptr is the plain offset.
-    if ((rep.adj & 1) == 0) return -1;
-    const std::uintptr_t offset = rep.ptr;
-#else
-    if ((rep.ptr & 1) == 0) return -1;
-    const std::uintptr_t offset = rep.ptr - 1;
-#endif
-    return static_cast<long>(offset / sizeof(void*)) - 1;
-}
 
 struct SlotCase {
     const char* name;

@@ -3,6 +3,8 @@
 #include "locale_guard.h"
 #include "parser/parser.h"
 
+#include "read_object.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -384,25 +386,6 @@ TEST(Regions, DecimalCommaLocaleChangesNothing) {
     EXPECT_NE(before.find("1234.5 -0.25\n1000000 2.5\n0.125 0.5\n"), std::string::npos);
     LocaleGuard comma;
     EXPECT_EQ(print(), before);
-}
-
-// Reads one object of a data section; null when none or on error.
-struct ObjectDeleter {
-    void operator()(mif_obj_t* obj) const { mif_free_object(obj); }
-};
-std::unique_ptr<mif_obj_t, ObjectDeleter> read_object(const std::string& data) {
-    mif_lex_init();
-    std::FILE* f = std::tmpfile();
-    if (f == nullptr) return nullptr;
-    const std::string text = "Data\n" + data;
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::rewind(f);
-    mif_src_t* src = mif_open_stream(f, "roundtrip.mif");
-    mif_hdr_t* hdr = mif_read_header(src);
-    mif_obj_t* obj = hdr != nullptr ? mif_next_object(src) : nullptr;
-    mif_free_header(hdr);
-    mif_close(src);
-    return std::unique_ptr<mif_obj_t, ObjectDeleter>(obj);
 }
 
 TEST(Regions, RoundTripThroughTheReader) {

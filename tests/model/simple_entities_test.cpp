@@ -6,6 +6,9 @@
 #include "model/regions.h"
 #include "parser/parser.h"
 
+#include "read_object.h"
+#include "vtable_slot.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -397,25 +400,6 @@ TEST(SimpleEntities, DecimalCommaLocaleChangesNothing) {
     }
 }
 
-// Reads one object of a data section; null when none or on error.
-struct ObjectDeleter {
-    void operator()(mif_obj_t* obj) const { mif_free_object(obj); }
-};
-std::unique_ptr<mif_obj_t, ObjectDeleter> read_object(const std::string& data) {
-    mif_lex_init();
-    std::FILE* f = std::tmpfile();
-    if (f == nullptr) return nullptr;
-    const std::string text = "Data\n" + data;
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::rewind(f);
-    mif_src_t* src = mif_open_stream(f, "roundtrip.mif");
-    mif_hdr_t* hdr = mif_read_header(src);
-    mif_obj_t* obj = hdr != nullptr ? mif_next_object(src) : nullptr;
-    mif_free_header(hdr);
-    mif_close(src);
-    return std::unique_ptr<mif_obj_t, ObjectDeleter>(obj);
-}
-
 TEST(SimpleEntities, TextRoundTripsThroughTheReader) {
     const char* texts[] = {
         "C:\\temp",   "say \"hi\"",   "a\\\"b",    "ends with \\", "\\n is not a line feed",
@@ -477,27 +461,6 @@ TEST(SimpleEntities, EntitiesRoundTripThroughTheReader) {
     }
 }
 
-// Host slot of a virtual member function (Itanium ABI: the vtable byte offset
-// plus one; the destructor takes two entries where the host counts one).
-template <class PMF>
-long slot_of(PMF pmf) {
-    struct Rep {
-        std::uintptr_t ptr;
-        std::ptrdiff_t adj;
-    };
-    static_assert(sizeof(PMF) == sizeof(Rep), "not an Itanium pointer to member function");
-    Rep rep;
-    std::memcpy(&rep, &pmf, sizeof rep);
-#if defined(__arm__) || defined(__aarch64__)
-    if ((rep.adj & 1) == 0) return -1;
-    const std::uintptr_t offset = rep.ptr;
-#else
-    if ((rep.ptr & 1) == 0) return -1;
-    const std::uintptr_t offset = rep.ptr - 1;
-#endif
-    return static_cast<long>(offset / sizeof(void*)) - 1;
-}
-
 // Exposes the protected extra slot of the region.
 struct PlyProbe : MIFPly {
     static auto make_pt_l() { return &PlyProbe::MIF_MakePtL; }
@@ -515,45 +478,44 @@ TEST(SimpleEntities, ConcreteClassesKeepTheInterfaceSlots) {
         const char* name;
         long slot, expected;
     } rows[] = {
-        {"MIFPnt::GetKey", slot_of(&MIFPnt::GetKey), 2},
-        {"MIFPnt::GetLayer", slot_of(&MIFPnt::GetLayer), 3},
-        {"MIFPnt::GetType", slot_of(&MIFPnt::GetType), 4},
-        {"MIFPnt::GetPt", slot_of(&MIFPnt::GetPt), 5},
-        {"MIFPnt::GetStyle", slot_of(&MIFPnt::GetStyle), 6},
-        {"MIFLine::GetEndPt", slot_of(&MIFLine::GetEndPt), 5},
-        {"MIFLine::GetStartPt", slot_of(&MIFLine::GetStartPt), 6},
-        {"MIFLine::GetStyle", slot_of(&MIFLine::GetStyle), 7},
-        {"MIFText::GetPt", slot_of(&MIFText::GetPt), 5},
-        {"MIFText::GetText", slot_of(&MIFText::GetText), 7},
-        {"MIFMText::GetMaxPt", slot_of(&MIFMText::GetMaxPt), 5},
-        {"MIFMText::GetText", slot_of(&MIFMText::GetText), 8},
+        {"MIFPnt::GetKey", SlotOf(&MIFPnt::GetKey), 2},
+        {"MIFPnt::GetLayer", SlotOf(&MIFPnt::GetLayer), 3},
+        {"MIFPnt::GetType", SlotOf(&MIFPnt::GetType), 4},
+        {"MIFPnt::GetPt", SlotOf(&MIFPnt::GetPt), 5},
+        {"MIFPnt::GetStyle", SlotOf(&MIFPnt::GetStyle), 6},
+        {"MIFLine::GetEndPt", SlotOf(&MIFLine::GetEndPt), 5},
+        {"MIFLine::GetStartPt", SlotOf(&MIFLine::GetStartPt), 6},
+        {"MIFLine::GetStyle", SlotOf(&MIFLine::GetStyle), 7},
+        {"MIFText::GetPt", SlotOf(&MIFText::GetPt), 5},
+        {"MIFText::GetText", SlotOf(&MIFText::GetText), 7},
+        {"MIFMText::GetMaxPt", SlotOf(&MIFMText::GetMaxPt), 5},
+        {"MIFMText::GetText", SlotOf(&MIFMText::GetText), 8},
         {"MIFBlkInst::AddClipPt z",
-         slot_of(static_cast<MemberFn<MIFBlkInst, AddPtZ>>(&MIFBlkInst::AddClipPt)), 5},
+         SlotOf(static_cast<MemberFn<MIFBlkInst, AddPtZ>>(&MIFBlkInst::AddClipPt)), 5},
         {"MIFBlkInst::AddClipPt",
-         slot_of(static_cast<MemberFn<MIFBlkInst, AddPt2>>(&MIFBlkInst::AddClipPt)), 6},
-        {"MIFBlkInst::GetXForm", slot_of(&MIFBlkInst::GetXForm), 11},
-        {"MIFBlkInst::IsXRef", slot_of(&MIFBlkInst::IsXRef), 12},
-        {"MIFUnknown::GetExplanation", slot_of(&MIFUnknown::GetExplanation), 5},
-        {"MIFPline::AddPt z", slot_of(static_cast<MemberFn<MIFPline, AddPtZ>>(&MIFPline::AddPt)),
-         5},
-        {"MIFPline::AddPt", slot_of(static_cast<MemberFn<MIFPline, AddPt2>>(&MIFPline::AddPt)), 6},
-        {"MIFPline::GetStyle", slot_of(&MIFPline::GetStyle), 9},
+         SlotOf(static_cast<MemberFn<MIFBlkInst, AddPt2>>(&MIFBlkInst::AddClipPt)), 6},
+        {"MIFBlkInst::GetXForm", SlotOf(&MIFBlkInst::GetXForm), 11},
+        {"MIFBlkInst::IsXRef", SlotOf(&MIFBlkInst::IsXRef), 12},
+        {"MIFUnknown::GetExplanation", SlotOf(&MIFUnknown::GetExplanation), 5},
+        {"MIFPline::AddPt z", SlotOf(static_cast<MemberFn<MIFPline, AddPtZ>>(&MIFPline::AddPt)), 5},
+        {"MIFPline::AddPt", SlotOf(static_cast<MemberFn<MIFPline, AddPt2>>(&MIFPline::AddPt)), 6},
+        {"MIFPline::GetStyle", SlotOf(&MIFPline::GetStyle), 9},
         {"MIFCPline::AddArcGeom",
-         slot_of(static_cast<MemberFn<MIFCPline, ArcGeom2>>(&MIFCPline::AddArcGeom)), 5},
+         SlotOf(static_cast<MemberFn<MIFCPline, ArcGeom2>>(&MIFCPline::AddArcGeom)), 5},
         {"MIFCPline::AddArcGeom z",
-         slot_of(static_cast<MemberFn<MIFCPline, ArcGeomZ>>(&MIFCPline::AddArcGeom)), 6},
-        {"MIFCPline::IsContiguous", slot_of(&MIFCPline::IsContiguous), 10},
-        {"MIFPly::AddPt z", slot_of(static_cast<MemberFn<MIFPly, AddPtZ>>(&MIFPly::AddPt)), 5},
-        {"MIFPly::GetLabelPt", slot_of(&MIFPly::GetLabelPt), 7},
-        {"MIFPly::GetStyle", slot_of(&MIFPly::GetStyle), 10},
-        {"MIFPly::MIF_MakePtL", slot_of(PlyProbe::make_pt_l()), 11},
+         SlotOf(static_cast<MemberFn<MIFCPline, ArcGeomZ>>(&MIFCPline::AddArcGeom)), 6},
+        {"MIFCPline::IsContiguous", SlotOf(&MIFCPline::IsContiguous), 10},
+        {"MIFPly::AddPt z", SlotOf(static_cast<MemberFn<MIFPly, AddPtZ>>(&MIFPly::AddPt)), 5},
+        {"MIFPly::GetLabelPt", SlotOf(&MIFPly::GetLabelPt), 7},
+        {"MIFPly::GetStyle", SlotOf(&MIFPly::GetStyle), 10},
+        {"MIFPly::MIF_MakePtL", SlotOf(PlyProbe::make_pt_l()), 11},
         {"MIFCPly::AddArcGeom z",
-         slot_of(static_cast<MemberFn<MIFCPly, ArcGeomZ>>(&MIFCPly::AddArcGeom)), 6},
-        {"MIFCPly::GetLabelPt", slot_of(&MIFCPly::GetLabelPt), 9},
-        {"MIFCPly::IsContiguous", slot_of(&MIFCPly::IsContiguous), 11},
-        {"MIFArc::GetCenterPt", slot_of(&MIFArc::GetCenterPt), 5},
-        {"MIFArc::GetDefinition", slot_of(&MIFArc::GetDefinition), 6},
-        {"MIFArc::GetStyle", slot_of(&MIFArc::GetStyle), 7},
+         SlotOf(static_cast<MemberFn<MIFCPly, ArcGeomZ>>(&MIFCPly::AddArcGeom)), 6},
+        {"MIFCPly::GetLabelPt", SlotOf(&MIFCPly::GetLabelPt), 9},
+        {"MIFCPly::IsContiguous", SlotOf(&MIFCPly::IsContiguous), 11},
+        {"MIFArc::GetCenterPt", SlotOf(&MIFArc::GetCenterPt), 5},
+        {"MIFArc::GetDefinition", SlotOf(&MIFArc::GetDefinition), 6},
+        {"MIFArc::GetStyle", SlotOf(&MIFArc::GetStyle), 7},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
