@@ -5,9 +5,10 @@
 
 namespace {
 
-// Converts a raw field: a leading quote drops it and everything from the last
-// quote on; then each quote copied skips the character after it. The value
-// ends at a NUL byte, since it is a C string.
+// Converts a raw field. A quoted field (raw starts at its opening quote) is
+// cut at its last quote, which drops the blanks before the delimiter. Inside,
+// only a doubled quote stands for one quote: a lone quote is data, and so is
+// the character after it. The value ends at a NUL byte, since it is a C string.
 char* convert_field(const char* raw, int len) {
     if (len > 0 && raw[0] == '"') {
         int last = len - 1;
@@ -23,13 +24,19 @@ char* convert_field(const char* raw, int len) {
     int out = 0;
     for (int i = 0; i < len && raw[i] != 0; ++i) {
         value[out++] = raw[i];
-        if (raw[i] == '"') {
-            if (i + 1 < len && raw[i + 1] == 0) break;
-            ++i;
-        }
+        if (raw[i] == '"' && i + 1 < len && raw[i + 1] == '"') ++i;
     }
     value[out] = 0;
     return value;
+}
+
+// Where the field at pos starts: at its opening quote when its first
+// character other than a blank is a double quote (writers put a blank after
+// each delimiter), otherwise at pos itself.
+int field_start(const char* text, int pos, int len, char delim) {
+    int p = pos;
+    while (p < len && (text[p] == ' ' || text[p] == '\t') && text[p] != delim) ++p;
+    return p < len && text[p] == '"' ? p : pos;
 }
 
 // Appends n bytes to the line. The capacity doubles, up to the most a line
@@ -175,8 +182,8 @@ char** mid_next_row(mid_src_t* mid) {
     char** row = static_cast<char**>(F_Alloc((static_cast<size_t>(ncols) + 1) * sizeof(char*)));
     int pos = 0;
     for (int i = 0; i < ncols; ++i) {
-        int start = pos;
-        int p = pos;
+        int start = field_start(text, pos, len, delim);
+        int p = start;
         if (p < len && text[p] == '"') {
             for (++p; p < len; ++p) {
                 if (text[p] != '"') continue;

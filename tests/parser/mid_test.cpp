@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 
@@ -70,7 +71,7 @@ TEST_F(Mid, RowTable) {
         {"a,b\rc\n", ",", 2, "[a|b\rc]"},
         {"\"a\"x,b\n", ",", 2, "[a|b]"},
         {"a,\"b\"\"\"\n", ",", 2, "[a|b\"]"},
-        {"a\"b,c\n", ",", 2, "[a\"|c]"},
+        {"a\"b,c\n", ",", 2, "[a\"b|c]"},
         {"\"\n", ",", 1, ""},    // unterminated quote: no delimiter follows
         {"\"\n", "\"", 1, "[]"}, // the field is a lone quote
         {"\"abc,d\n", ",", 2, ""},
@@ -84,6 +85,22 @@ TEST_F(Mid, RowTable) {
          "[NAME1|MULTI\n\nLINE|F][NAME2|MULTI\nLINE2|F]"},
         {"a,\"x\r\ny\",b\r\nc,d,e\r\n", ",", 3, "[a|x\ny|b][c|d|e]"},
         {"a,\"say \"\"\nhi\"\"\"\n", ",", 2, "[a|say \"\nhi\"]"},
+        // Blanks before an opening quote and after a closing quote are not data.
+        {"\" S. 11th St.\", 4, \"Shiffer\", 5.8, \"230\"\n", ",", 5,
+         "[ S. 11th St.| 4|Shiffer| 5.8|230]"},
+        {"a,  \"b,c\"  ,d\n", ",", 3, "[a|b,c|d]"},
+        {"a,\t\"b\"\t,\"\"\n", ",", 3, "[a|b|]"},
+        {"a, \"say \"\"hi\"\"\" ,b\n", ",", 3, "[a|say \"hi\"|b]"},
+        {"\t\"x\"\t\"y\"\n", "\t", 3, "[|x|y]"}, // a TAB delimiter is no blank
+        {" \"x\" y,z\n", ",", 2, "[x|z]"},
+        {" ,x\n", ",", 2, "[ |x]"},
+        {" \"open,x\n", ",", 2, ""},
+        // Only a doubled quote stands for one; a lone quote is data.
+        {"5\" pipe,x\n", ",", 2, "[5\" pipe|x]"},
+        {"a\"\"b,x\n", ",", 2, "[a\"b|x]"},
+        {"\"a\"b\",x\n", ",", 2, "[a\"b|x]"},
+        {"\"a\"\"\"b\",x\n", ",", 2, "[a\"\"b|x]"},
+        {"ab\",x\n", ",", 2, "[ab\"|x]"},
         // Only the first ncols fields count; a quote that never closes ends the rows.
         {"a,\"b\nc,d\n", ",", 1, "[a][c]"},
         {"a,\"open\nb,c\nd,e\n", ",", 2, ""},
@@ -92,6 +109,32 @@ TEST_F(Mid, RowTable) {
         SCOPED_TRACE(r.content);
         open(r.content, r.delimiter, r.ncols);
         EXPECT_EQ(rows(), r.want);
+    }
+}
+
+// The corpus files whose quoted fields follow a blank or hold doubled quotes,
+// value by value as an independent reading gives them.
+TEST_F(Mid, CorpusQuotedFields) {
+    const struct {
+        const char* file;
+        int ncols;
+        const char* want;
+    } table[] = {
+        {"nonearth_data_column.mid", 7,
+         "[ S. 11th St.| 4|Shiffer James A and Martha L| 56115.58| 637.68| 10|230]"
+         "[ S. 11th St.| 4|Guarino \"Chucky\" Sandra| 62480.53| 710.01| 10|232]"},
+        // CP1251: "Massiv No 9", "", 0, "pashnya", "OOO \"Dyadya Vasya\"", ...
+        {"cyr_parcels_hole_nonearth.mid", 10,
+         "[\xCC\xE0\xF1\xF1\xE8\xE2 \xB9\x39||0|\xEF\xE0\xF8\xED\xFF|"
+         "\xCE\xCE\xCE \"\xC4\xFF\xE4\xFF \xC2\xE0\xF1\xFF\"|0|0|0||0]"},
+    };
+    for (const auto& r : table) {
+        SCOPED_TRACE(r.file);
+        std::string path = std::string(MIFDRIVER_CORPUS_DIR) + "/" + r.file;
+        mid_close(mid_);
+        mid_ = mid_open(path.c_str(), ",", r.ncols);
+        if (mid_ == nullptr) GTEST_SKIP() << "no corpus at " << MIFDRIVER_CORPUS_DIR;
+        EXPECT_EQ(rows().substr(0, strlen(r.want)), r.want);
     }
 }
 
