@@ -42,23 +42,58 @@ void put_digits(char* out, long long v, int n) {
     }
 }
 
-// Writes the stored form of the month/day/year text into out
-// (MIF_DATE_SIZE bytes); false, with the empty text, when there is no date
-// or it does not fit eight digits.
-bool convert_date(const char* text, char* out) {
-    out[0] = 0;
-    if (text == nullptr) return false;
-    const char* p = text;
-    long long month = 0, day = 0, year = 0;
-    if (!scan_int(p, month) || *p++ != '/') return false;
-    if (!scan_int(p, day) || *p++ != '/') return false;
-    if (!scan_int(p, year)) return false;
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Stores year, month, day as eight digits in out; false, with out left
+// empty, when they do not fit.
+bool put_date(long long year, long long month, long long day, char* out) {
     if (year < 0 || year > 9999 || month < 0 || month > 99 || day < 0 || day > 99) return false;
     put_digits(out, year, 4);
     put_digits(out + 4, month, 2);
     put_digits(out + 6, day, 2);
     out[8] = 0;
     return true;
+}
+
+// The number of digits at p.
+int count_digits(const char* p) {
+    int n = 0;
+    while (is_digit(p[n])) ++n;
+    return n;
+}
+
+// Writes the stored form of a date text into out (MIF_DATE_SIZE bytes);
+// false, with the empty text, when there is no date or it does not fit eight
+// digits. Files write YYYYMMDD (quoted or not) and year-first YYYY/MM/DD as
+// well as month/day/year; the first two are told apart by the digits that
+// open the text, and take only real months and days.
+bool convert_date(const char* text, char* out) {
+    out[0] = 0;
+    if (text == nullptr) return false;
+    const char* p = text;
+    while (is_c_space(*p)) ++p;
+    const char* digits = *p == '"' ? p + 1 : p;
+    int lead = count_digits(digits);
+    if (lead == 8 || (lead == 4 && digits[4] == '/')) {
+        long long year = 0, month = 0, day = 0;
+        for (int i = 0; i < 4; ++i) year = year * 10 + (digits[i] - '0');
+        if (lead == 8) {
+            month = (digits[4] - '0') * 10 + (digits[5] - '0');
+            day = (digits[6] - '0') * 10 + (digits[7] - '0');
+        } else {
+            p = digits + 5;
+            if (!scan_int(p, month) || *p++ != '/' || !scan_int(p, day)) return false;
+        }
+        if (month < 1 || month > 12 || day < 1 || day > 31) return false;
+        return put_date(year, month, day, out);
+    }
+    long long month = 0, day = 0, year = 0;
+    if (!scan_int(p, month) || *p++ != '/') return false;
+    if (!scan_int(p, day) || *p++ != '/') return false;
+    if (!scan_int(p, year)) return false;
+    return put_date(year, month, day, out);
 }
 
 bool is_true(char c) {

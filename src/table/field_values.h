@@ -9,11 +9,15 @@
 // Text constructors may throw std::bad_alloc; GetData and SetData never throw.
 //
 // Dates are kept as eight digits, year, month, day ("YYYYMMDD"), or as the
-// empty text. The text form read is month/day/year: three decimal integers
-// (each may have leading white space and a sign) separated by '/', read from
-// the start of the text; anything may follow. A date whose year is outside
-// 0-9999 or whose month or day is outside 0-99 (negative values included,
-// and numbers too large for an int) does not fit the eight digits and is kept
+// empty text. Three text forms are read, after leading white space:
+// - eight digits YYYYMMDD, possibly after a double quote;
+// - year-first YYYY/MM/DD, told by a first number of exactly four digits;
+// - month/day/year: three decimal integers (each may have leading white
+//   space and a sign) separated by '/'.
+// Anything may follow. The first two take only months 1-12 and days 1-31.
+// A month/day/year date whose year is outside 0-9999 or whose month or day
+// is outside 0-99 (negative values included, and numbers too large for an
+// int) does not fit the eight digits. Every date that is not taken is kept
 // as the empty text, exactly like an unreadable one.
 #ifndef MIFDRIVER_TABLE_FIELD_VALUES_H
 #define MIFDRIVER_TABLE_FIELD_VALUES_H
@@ -109,7 +113,7 @@ class MIFDataDbl : public CFgnTblDataDbl {
 class MIFDataDte : public CFgnTblDataDte {
   public:
     MIFDataDte(); // the empty text
-    // The date conversion of text (month/day/year); null or unreadable: "".
+    // The date conversion of text (the forms above); null or unreadable: "".
     explicit MIFDataDte(const char* text);
     ~MIFDataDte() override;
     MIFDataDte(const MIFDataDte&) = delete;

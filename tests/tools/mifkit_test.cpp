@@ -826,6 +826,32 @@ TEST(MifkitCopy, KeepsTheCoordinateSystem) {
     EXPECT_TRUE(Contains(ReadFile(dir / "plain-copy.mif"), "\nCoordsys Earth Projection 1,0\n"));
 }
 
+// Date fields as files write them: eight digits quoted or not, year first,
+// month first; a month or day out of range is no date.
+TEST(MifkitCopy, KeepsDatesInEveryForm) {
+    Scratch dir;
+    WriteFile(dir / "dates.mif", "Version 300\nDelimiter \",\"\nColumns 2\n  Id Integer\n"
+                                 "  Day Date\nData\nnone\nnone\nnone\nnone\nnone\nnone\nnone\n");
+    WriteFile(dir / "dates.mid", "1,20170824\n2,\"20170825\"\n3,2017/08/26\n4,8/27/2017\n5,\n"
+                                 "6,20171301\n7, \"20170828\"\n");
+    const char* want[] = {"20170824", "20170825", "20170826", "20170827", "", "", "20170828"};
+    Result source = Mifkit({"dump", "--json", "dates.mif"}, dir.path());
+    ASSERT_EQ(source.status, 0) << Trace(source);
+    Result copy = Mifkit({"copy", "dates.mif", "copy.mif"}, dir.path());
+    ASSERT_EQ(copy.status, 0) << Trace(copy);
+    EXPECT_TRUE(Contains(ReadFile(dir / "copy.mid"), "1,08/24/2017\n"));
+    Result reread = Mifkit({"dump", "--json", "copy.mif"}, dir.path());
+    ASSERT_EQ(reread.status, 0) << Trace(reread);
+    for (const Result* r : {&source, &reread}) {
+        Dump dump = ParseDump(r->out);
+        ASSERT_EQ(dump.objects.size(), 7u) << Trace(*r);
+        for (const Json& o : dump.objects) {
+            SCOPED_TRACE(o.dump());
+            EXPECT_EQ(o["row"]["Day"], want[o["row"]["Id"].get<int>() - 1]);
+        }
+    }
+}
+
 TEST(MifkitCopy, OntoItselfAndOverAnOldPair) {
     Scratch dir;
     fs::copy_file(kExample, dir / "example.mif");
