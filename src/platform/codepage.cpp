@@ -1,6 +1,7 @@
 // Multibyte text services over the codeset of the current LC_CTYPE locale.
 #include "platform/codepage.h"
 
+#include <cctype>
 #include <initializer_list>
 #include <langinfo.h>
 
@@ -151,6 +152,11 @@ bool IsLetterOrDigit(CodePage cp, const char* s) {
     if (CharLength(cp, s) != 1) return false;
     char c = *s;
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+bool IsSingleByteLetter(CodePage cp, const char* s) {
+    auto c = static_cast<unsigned char>(*s);
+    return c > 127 && CharLength(cp, s) == 1 && std::isalpha(c) != 0;
 }
 
 bool IsLeadByte(CodePage cp, unsigned char c) {

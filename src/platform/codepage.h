@@ -62,6 +62,10 @@ size_t CharCount(CodePage cp, const char* s);
 int CompareNoCase(CodePage cp, const char* a, const char* b);
 // The character at s is a single-byte ASCII letter or digit.
 bool IsLetterOrDigit(CodePage cp, const char* s);
+// The character at s is one byte above 127 that the LC_CTYPE locale
+// classifies as a letter (isalpha): a Cyrillic or accented Latin letter of a
+// single-byte code page.
+bool IsSingleByteLetter(CodePage cp, const char* s);
 // c may start a multibyte character of the code page (whether it does
 // depends on the bytes after it, see CharLength).
 bool IsLeadByte(CodePage cp, unsigned char c);

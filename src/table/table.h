@@ -161,8 +161,9 @@ class MIFTbl : public CFgnTbl {
     // (read tables, and tables of fewer than two columns).
     int findMagicCol();
     // Rebuilds m_FixedNames: every column name made safe (ASCII letters and
-    // digits, multibyte characters and single-byte katakana kept, anything
-    // else "_"), at most 31 characters, unique without regard to case.
+    // digits, letters of a single-byte code page, multibyte characters and
+    // single-byte katakana kept, anything else "_"), at most 31 characters,
+    // unique without regard to case.
     void MT_FixColumnNames();
     // 1 when candidate equals one of the first count printed names without
     // regard to case, else 0.

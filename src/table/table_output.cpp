@@ -233,7 +233,7 @@ void MIFTbl::MT_FixColumnNames() {
             int len = cp::CharLength(page, p);
             if (len > 1) {
                 fixed.append(p, static_cast<size_t>(len)); // a multibyte character stays whole
-            } else if (cp::IsLetterOrDigit(page, p) ||
+            } else if (cp::IsLetterOrDigit(page, p) || cp::IsSingleByteLetter(page, p) ||
                        cp::IsSingleByteKatakana(page, static_cast<unsigned char>(*p))) {
                 fixed += *p;
             } else {

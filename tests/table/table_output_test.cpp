@@ -294,8 +294,32 @@ INSTANTIATE_TEST_SUITE_P(
                        "\x81\x5C"
                        "a",
                        "_"}},
-        // A single-byte code page has no multibyte characters.
-        MultibyteCase{"en_US.ISO-8859-1", {"\xC3\xA9t\xC3\xA9", kRoadGbk}, {"__t__", "________"}}));
+        // A single-byte code page has no multibyte characters; the bytes it
+        // classifies as letters stay, its other bytes become "_".
+        MultibyteCase{"en_US.ISO-8859-1",
+                      {"\xC3\xA9t\xC3\xA9", kRoadGbk},
+                      {"\xC3_t\xC3_", "\xB5\xC0\xC2_\xC3\xFB_\xC6"}},
+        // Caf\xE9, Stra\xDFe Nr., \xB0C, the signs \xD7 and \xF7 amid the letters.
+        MultibyteCase{"en_US.ISO-8859-1",
+                      {"Caf\xE9", "Caf\xE9!", "Caf\xE9?",
+                       "Stra\xDF"
+                       "e Nr.",
+                       "\xB0"
+                       "C",
+                       "\xD7\xF7\xC0\xFF"},
+                      {"Caf\xE9", "Caf\xE9_", "Caf\xE9_0",
+                       "Stra\xDF"
+                       "e_Nr_",
+                       "_C", "__\xC0\xFF"}},
+        // Cyrillic in CP1251: Ploshchad' uchastka, ga; Imya No; Imya?; Imya!;
+        // Yozhik; quotes and an unassigned byte; 40 letters ya.
+        MultibyteCase{"ru_RU.CP1251",
+                      {"\xCF\xEB\xEE\xF9\xE0\xE4\xFC \xF3\xF7\xE0\xF1\xF2\xEA\xE0, \xE3\xE0",
+                       "\xC8\xEC\xFF \xB9", "\xC8\xEC\xFF?", "\xC8\xEC\xFF!", "\xA8\xE6\xE8\xEA",
+                       "\xAB\xEA\xBB\x98", repeat("\xFF", 40), repeat("\xFF", 40) + "x"},
+                      {"\xCF\xEB\xEE\xF9\xE0\xE4\xFC_\xF3\xF7\xE0\xF1\xF2\xEA\xE0__\xE3\xE0",
+                       "\xC8\xEC\xFF__", "\xC8\xEC\xFF_", "\xC8\xEC\xFF_0", "\xA8\xE6\xE8\xEA",
+                       "_\xEA__", repeat("\xFF", 31), repeat("\xFF", 30) + "0"}}));
 
 // The .MID text of each value kind, in a column next to the hidden key.
 TEST(RowValues, EveryKindPrints) {
