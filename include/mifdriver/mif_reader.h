@@ -99,6 +99,11 @@ class MIFDRIVER_API MIFReader : public CFgnReader {
     int GetColumnCount() const;
     // Column i (0-based); false when out of range.
     bool GetColumnInfo(int i, MIFColumnInfo& info) const;
+    // The Float value in header column `column` (0-based, as GetColumnInfo)
+    // of the current table's current row, as the .MID holds it: the
+    // interface hands out a float, which keeps about 7 digits. False when
+    // not loaded, out of range, not a Float column or past the last row.
+    bool GetFloatAsRead(int column, double& value) const;
     // The parse error of the open source so far (kind 0 while there is none);
     // when not loaded, the triple saved by the last UnloadData (as GetError).
     void GetParseError(int& kind, long& offset, long& line) const;

@@ -575,6 +575,11 @@ bool MIFReader::GetColumnInfo(int i, MIFColumnInfo& info) const {
     return true;
 }
 
+bool MIFReader::GetFloatAsRead(int column, double& value) const {
+    if (m_pTbl == nullptr || column < 0 || column >= GetColumnCount()) return false;
+    return m_pTbl->MT_GetFloatAsRead(column, value);
+}
+
 void MIFReader::GetParseError(int& kind, long& offset, long& line) const {
     if (m_bLoaded && m_pMifSrc != nullptr) {
         mif_error_t error = mif_src_error(m_pMifSrc);

@@ -141,9 +141,10 @@ TFgnFmtErr MIFDataInt4::SetData(long value) {
 
 // ---- Float
 
-MIFDataFloat::MIFDataFloat() : m_fData(0) {}
-MIFDataFloat::MIFDataFloat(float value) : m_fData(value) {}
-MIFDataFloat::MIFDataFloat(const char* text) : m_fData(static_cast<float>(F_Atof(text))) {}
+MIFDataFloat::MIFDataFloat() : m_fData(0), m_dAsRead(0) {}
+MIFDataFloat::MIFDataFloat(float value) : m_fData(value), m_dAsRead(value) {}
+MIFDataFloat::MIFDataFloat(const char* text)
+    : m_fData(static_cast<float>(F_Atof(text))), m_dAsRead(F_Atof(text)) {}
 MIFDataFloat::~MIFDataFloat() = default;
 
 float MIFDataFloat::GetData(TFgnFmtErr& err) const {
@@ -153,6 +154,7 @@ float MIFDataFloat::GetData(TFgnFmtErr& err) const {
 
 TFgnFmtErr MIFDataFloat::SetData(float value) {
     m_fData = value;
+    m_dAsRead = value;
     return FgnErrNone;
 }
 

@@ -69,12 +69,13 @@ class MIFDataInt4 : public CFgnTblDataInt4 {
     int32_t m_nData;
 };
 
-// Float value.
+// Float value. The interface hands out a float, but files hold Float values
+// with more digits than a float keeps: the value as read stays beside it.
 class MIFDataFloat : public CFgnTblDataFloat {
   public:
     MIFDataFloat(); // 0
     explicit MIFDataFloat(float value);
-    // atof of text (null: 0), narrowed to float.
+    // atof of text (null: 0), narrowed to float; the double kept as read.
     explicit MIFDataFloat(const char* text);
     ~MIFDataFloat() override;
     MIFDataFloat(const MIFDataFloat&) = delete;
@@ -84,9 +85,12 @@ class MIFDataFloat : public CFgnTblDataFloat {
     float GetData(TFgnFmtErr& err) const override;
     // FgnErrNone.
     virtual TFgnFmtErr SetData(float value);
+    // The value as read from text; the float widened when it was given as one.
+    double GetAsRead() const { return m_dAsRead; }
 
   private:
     float m_fData;
+    double m_dAsRead;
 };
 
 // Decimal value.

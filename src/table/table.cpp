@@ -8,8 +8,10 @@
 #include "table/columns.h"
 #include "table/field_values.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
+#include <iterator>
 #include <locale>
 #include <memory>
 
@@ -214,6 +216,20 @@ TFgnFmtErr MIFTbl::RewindRow() {
         MT_NextRow();
         return FgnErrNone;
     });
+}
+
+bool MIFTbl::MT_GetFloatAsRead(int field, double& value) const {
+    if (m_bReadOnly != FgnTrue) return false;
+    auto source = std::find(m_SrcField.begin(), m_SrcField.end(), field);
+    if (source == m_SrcField.end()) return false;
+    size_t position = static_cast<size_t>(source - m_SrcField.begin()) + (m_bGenKey ? 1 : 0);
+    if (position >= m_CurRow.size()) return false;
+    auto at = m_CurRow.begin();
+    std::advance(at, static_cast<long>(position));
+    const auto* data = dynamic_cast<const MIFDataFloat*>(*at);
+    if (data == nullptr) return false;
+    value = data->GetAsRead();
+    return true;
 }
 
 const std::list<const CFgnTblData*>* MIFTbl::GetCurrentRow(TFgnFmtErr& err) const {

@@ -135,6 +135,11 @@ class MIFTbl : public CFgnTbl {
     TFgnFmtErr SetDteField(const char* column, const char* value) override;
     TFgnFmtErr SetLgclField(const char* column, char value) override;
 
+    // Read: the Float value of header column `field` (0-based) in the current
+    // row as the .MID holds it; false for another column type, a column the
+    // table has not, no current row or a write table.
+    bool MT_GetFloatAsRead(int field, double& value) const;
+
     // ---- output, for the writer (table_output.cpp); none of these throws.
     // A read table answers FgnErrReadOnly to each.
 

@@ -644,6 +644,55 @@ TEST_F(PairTest, ToolAccessorsShowTheHeaderAsWritten) {
     EXPECT_FALSE(reader.GetColumnInfo(4, info));
 }
 
+// The interface hands out Float values as floats; the accessor gives them as
+// the .MID holds them, by header column, with or without a generated MAPKEY.
+TEST_F(PairTest, FloatAsReadKeepsEveryDigit) {
+    const struct {
+        const char* columns;
+        const char* rows;
+        int ratio; // header column of the Float
+    } cases[] = {
+        {"Columns 3\n  Name Char(5)\n  Ratio Float\n  N Integer\n", "a,0.1,1\nb,48437.368,2\n", 1},
+        {"Columns 2\n  MAPKEY Integer\n  Ratio Float\n", "7,0.1\n8,48437.368\n", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.columns);
+        std::string mif = Write("f.mif", Header(c.columns) + "none\nnone\n");
+        std::string mid = Write("f.mid", c.rows);
+        MIFReader reader(mif.c_str(), mid.c_str());
+        double value = -1;
+        EXPECT_FALSE(reader.GetFloatAsRead(c.ratio, value)); // not loaded
+        ASSERT_EQ(reader.LoadData(), FgnErrNone);
+        TFgnFmtErr err = FgnErrFailed;
+        CFgnTbl* table = reader.GetCurrentTable(err);
+        ASSERT_NE(table, nullptr);
+        for (double expected : {0.1, 48437.368}) {
+            ASSERT_TRUE(reader.GetFloatAsRead(c.ratio, value));
+            EXPECT_EQ(value, expected);
+            // The interface still hands out the float.
+            const CFgnTblDataFloat* f = nullptr;
+            for (const CFgnTblData* d : *table->GetCurrentRow(err))
+                if (auto x = dynamic_cast<const CFgnTblDataFloat*>(d)) f = x;
+            ASSERT_NE(f, nullptr);
+            EXPECT_EQ(f->GetData(err), static_cast<float>(expected));
+            value = -1;
+            for (int other : {-1, 0, reader.GetColumnCount(), reader.GetColumnCount() + 5}) {
+                if (other != c.ratio) {
+                    EXPECT_FALSE(reader.GetFloatAsRead(other, value)) << other;
+                }
+            }
+            EXPECT_EQ(value, -1);
+            EXPECT_EQ(table->StepRow(), FgnErrNone);
+        }
+        EXPECT_FALSE(reader.GetFloatAsRead(c.ratio, value)); // past the last row
+        EXPECT_EQ(table->RewindRow(), FgnErrNone);
+        ASSERT_TRUE(reader.GetFloatAsRead(c.ratio, value));
+        EXPECT_EQ(value, 0.1);
+        EXPECT_EQ(reader.UnloadData(), FgnErrNone);
+        EXPECT_FALSE(reader.GetFloatAsRead(c.ratio, value));
+    }
+}
+
 TEST_F(PairTest, ToolAccessorsAnswerAbsentValuesForAMinimalHeader) {
     std::string mif = Write("m.mif", "Data\nPoint 1 1\n");
     MIFReader reader(mif.c_str(), nullptr);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -93,6 +94,20 @@ TEST(FieldValues, NumberSetters) {
     MIFDataDbl d;
     EXPECT_EQ(d.SetData(1e300), FgnErrNone);
     expect_data(d, 1e300);
+}
+
+TEST(FieldValues, FloatKeepsTheValueAsRead) {
+    TFgnFmtErr err = FgnErrFailed;
+    for (const char* text : {"0.1", "48437.368", " -1.5e-7x", "", "abc"}) {
+        SCOPED_TRACE(text);
+        MIFDataFloat f(text);
+        EXPECT_EQ(f.GetAsRead(), atof(text));
+        EXPECT_EQ(f.GetData(err), static_cast<float>(atof(text)));
+    }
+    MIFDataFloat set("0.1");
+    EXPECT_EQ(set.SetData(2.5f), FgnErrNone);
+    EXPECT_EQ(set.GetAsRead(), 2.5);
+    EXPECT_EQ(MIFDataFloat(0.1f).GetAsRead(), static_cast<double>(0.1f));
 }
 
 TEST(FieldValues, DateConversion) {

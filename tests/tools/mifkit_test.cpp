@@ -624,9 +624,8 @@ bool SameField(const std::string& type, const Json& a, const Json& b) {
         return b == "" || b == 0 || b == false || b.is_null();
     }
     int width = 0, decimals = 0;
-    if (type == "Float")
-        return b.is_number() && std::fabs(a.get<double>() - b.get<double>()) <=
-                                    1e-6 * std::fabs(a.get<double>()) + 1e-9;
+    // A Float is copied as read into a Decimal(20,12) column.
+    if (type == "Float") return SameField("Decimal(20,12)", a, b);
     if (std::sscanf(type.c_str(), "Decimal(%d,%d)", &width, &decimals) == 2)
         return b.is_number() && std::fabs(a.get<double>() - b.get<double>()) <=
                                     0.5 * std::pow(10.0, -(decimals + 1)) * (1 + 1e-9) +
@@ -824,6 +823,39 @@ TEST(MifkitCopy, KeepsTheCoordinateSystem) {
     EXPECT_EQ(plain.status, 0) << Trace(plain);
     EXPECT_TRUE(Contains(plain.err, "has no CoordSys clause")) << Trace(plain);
     EXPECT_TRUE(Contains(ReadFile(dir / "plain-copy.mif"), "\nCoordsys Earth Projection 1,0\n"));
+}
+
+// Float values pass through tools as read, not as the float the interface
+// hands out; the copy's column stays Decimal(20,12).
+TEST(MifkitCopy, KeepsFloatValuesAsRead) {
+    Scratch dir;
+    WriteFile(dir / "f.mif", "Version 300\nDelimiter \",\"\nColumns 2\n  Id Integer\n"
+                             "  X Float\nData\nnone\nnone\nnone\n");
+    WriteFile(dir / "f.mid", "1,0.1\n2,48437.368\n3,-1234567.891\n");
+    const double want[] = {0.1, 48437.368, -1234567.891};
+    Result text = Mifkit({"dump", "f.mif"}, dir.path());
+    ASSERT_EQ(text.status, 0) << Trace(text);
+    EXPECT_TRUE(Contains(text.out, "Id=2 X=48437.368\n")) << Trace(text);
+    EXPECT_TRUE(Contains(text.out, "Id=3 X=-1234567.891\n")) << Trace(text);
+    Result copy = Mifkit({"copy", "f.mif", "copy.mif"}, dir.path());
+    ASSERT_EQ(copy.status, 0) << Trace(copy);
+    EXPECT_TRUE(Contains(ReadFile(dir / "copy.mif"), "\tX Decimal(20,12)\n"));
+    // Thirteen decimals of the double as read, which reads back as the same double.
+    std::istringstream mid(ReadFile(dir / "copy.mid"));
+    std::string line;
+    for (double expected : want) {
+        ASSERT_TRUE(std::getline(mid, line));
+        EXPECT_EQ(std::strtod(line.c_str() + line.find(',') + 1, nullptr), expected) << line;
+    }
+    EXPECT_TRUE(Contains(ReadFile(dir / "copy.mid"), "1,0.1000000000000\n"));
+    for (const char* mif : {"f.mif", "copy.mif"}) {
+        Result json = Mifkit({"dump", "--json", mif}, dir.path());
+        ASSERT_EQ(json.status, 0) << Trace(json);
+        Dump dump = ParseDump(json.out);
+        ASSERT_EQ(dump.objects.size(), 3u) << Trace(json);
+        for (const Json& o : dump.objects)
+            EXPECT_EQ(o["row"]["X"].get<double>(), want[o["row"]["Id"].get<int>() - 1]) << o;
+    }
 }
 
 // Date fields as files write them: eight digits quoted or not, year first,

@@ -335,6 +335,16 @@ bool CurrentFields(CFgnTbl* table, std::vector<Field>& fields) {
     return true;
 }
 
+bool FloatAsRead(const MIFReader& reader, const std::vector<Field>& fields, size_t i,
+                 double& value) {
+    if (i >= fields.size() || fields[i].type != FgnClmnFloat) return false;
+    // The table puts a generated MAPKEY before the header's columns.
+    size_t columns = static_cast<size_t>(reader.GetColumnCount());
+    if (fields.size() < columns || i < fields.size() - columns) return false;
+    size_t generated = fields.size() - columns;
+    return reader.GetFloatAsRead(static_cast<int>(i - generated), value);
+}
+
 // --- progress ------------------------------------------------------------------
 
 namespace {

@@ -525,9 +525,7 @@ TFgnFmtErr AddColumn(CFgnTbl* out, CFgnTblClmn* column) {
         return out->AddClmnInt2(name, key, indexed);
     case FgnClmnInt4:
         return out->AddClmnInt4(name, key, indexed);
-    case FgnClmnFloat:
-        return out->AddClmnFloat(name, key, indexed, static_cast<short>(width),
-                                 static_cast<short>(decimals));
+    case FgnClmnFloat: // written as Decimal either way; a Decimal takes the value as read
     case FgnClmnDbl:
         return out->AddClmnDbl(name, key, indexed, static_cast<short>(width),
                                static_cast<short>(decimals));
@@ -550,7 +548,7 @@ std::string Lower(std::string s) {
 // The key text the writer forms for a row's key value when it matches rows to
 // objects (decimal integers, fixed-point numbers cut to the column width, the
 // date's eight digits, the text), in lower case as the match ignores case.
-bool WriterKeyText(const Field& field, std::string& text) {
+bool WriterKeyText(const Field& field, const double* asRead, std::string& text) {
     TFgnFmtErr err = FgnErrNone;
     const CFgnTblData* d = field.data;
     if (auto v = dynamic_cast<const CFgnTblDataInt2*>(d)) {
@@ -560,7 +558,8 @@ bool WriterKeyText(const Field& field, std::string& text) {
     } else if (dynamic_cast<const CFgnTblDataDbl*>(d) || dynamic_cast<const CFgnTblDataFloat*>(d)) {
         double value = 0;
         if (auto dbl = dynamic_cast<const CFgnTblDataDbl*>(d)) value = dbl->GetData(err);
-        if (auto f = dynamic_cast<const CFgnTblDataFloat*>(d)) value = f->GetData(err);
+        if (auto f = dynamic_cast<const CFgnTblDataFloat*>(d))
+            value = asRead != nullptr ? *asRead : f->GetData(err);
         int width = 0, decimals = 0;
         ColumnShape(field.column, width, decimals);
         char buf[512];
@@ -581,8 +580,9 @@ bool WriterKeyText(const Field& field, std::string& text) {
     return true;
 }
 
-// Sets one field of the writer's open row from a value of the reader's row.
-TFgnFmtErr SetField(CFgnTbl* out, const Field& field) {
+// Sets one field of the writer's open row from a value of the reader's row;
+// a Float goes into its Decimal column as read when asRead is given.
+TFgnFmtErr SetField(CFgnTbl* out, const Field& field, const double* asRead) {
     TFgnFmtErr err = FgnErrNone;
     const char* name = field.column->GetName(err);
     const CFgnTblData* d = field.data;
@@ -592,7 +592,7 @@ TFgnFmtErr SetField(CFgnTbl* out, const Field& field) {
     if (auto v = dynamic_cast<const CFgnTblDataInt4*>(d))
         return out->SetInt4Field(name, v->GetData(err));
     if (auto v = dynamic_cast<const CFgnTblDataFloat*>(d))
-        return out->SetFloatField(name, v->GetData(err));
+        return out->SetDblField(name, asRead != nullptr ? *asRead : v->GetData(err));
     if (auto v = dynamic_cast<const CFgnTblDataDbl*>(d))
         return out->SetDblField(name, v->GetData(err));
     if (auto v = dynamic_cast<const CFgnTblDataDte*>(d)) {
@@ -727,15 +727,18 @@ int RunCopy(int argc, char** argv) {
                 FileError(pair.mid, "row " + std::to_string(rows) + " cannot be added");
                 return kFailure;
             }
-            for (const Field& field : fields) {
-                if (TFgnFmtErr rc = SetField(outTable, field)) {
+            for (size_t i = 0; i < fields.size(); ++i) {
+                const Field& field = fields[i];
+                double value = 0;
+                const double* asRead = FloatAsRead(reader, fields, i, value) ? &value : nullptr;
+                if (TFgnFmtErr rc = SetField(outTable, field, asRead)) {
                     const char* name = field.column->GetName(err);
                     FileError(pair.mid, "row " + std::to_string(rows) + ", column '" +
                                             (name ? name : "") + "': " + CodeName(rc));
                     return kFailure;
                 }
                 std::string key;
-                if (Mut(field.column)->GetKey(err) == FgnTrue && WriterKeyText(field, key))
+                if (Mut(field.column)->GetKey(err) == FgnTrue && WriterKeyText(field, asRead, key))
                     rowKeys.insert(key);
             }
             if (outTable->UpdateRow() != FgnErrNone) {

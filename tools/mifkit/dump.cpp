@@ -256,10 +256,11 @@ Json DescribeEntity(const CFgnEntity& entity, long index) {
 }
 
 // The current row of the table as an ordered JSON object, column name to value.
-Json DescribeRow(const std::vector<Field>& fields) {
+Json DescribeRow(const MIFReader& reader, const std::vector<Field>& fields) {
     Json row = Json::object();
     TFgnFmtErr err = FgnErrNone;
-    for (const Field& field : fields) {
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const Field& field = fields[i];
         const char* name = field.column->GetName(err);
         std::string key = name != nullptr ? name : "";
         // Names repeated in a header would overwrite each other; number the repeats.
@@ -271,9 +272,11 @@ Json DescribeRow(const std::vector<Field>& fields) {
             value = v->GetData(err);
         else if (auto v = dynamic_cast<const CFgnTblDataInt4*>(d))
             value = v->GetData(err);
-        else if (auto v = dynamic_cast<const CFgnTblDataFloat*>(d))
-            value = FloatAsShortestDouble(v->GetData(err));
-        else if (auto v = dynamic_cast<const CFgnTblDataDbl*>(d))
+        else if (auto v = dynamic_cast<const CFgnTblDataFloat*>(d)) {
+            double asRead = 0;
+            value = FloatAsRead(reader, fields, i, asRead) ? asRead
+                                                           : FloatAsShortestDouble(v->GetData(err));
+        } else if (auto v = dynamic_cast<const CFgnTblDataDbl*>(d))
             value = v->GetData(err);
         else if (auto v = dynamic_cast<const CFgnTblDataDte*>(d))
             value = Text(v->GetData(err));
@@ -528,7 +531,7 @@ int RunDump(int argc, char** argv) {
             const char* entityKey = entity.GetKey(e);
             if (RowKey(table, table->GetCurrentRow(e), key) && entityKey != nullptr &&
                 key == entityKey)
-                record["row"] = DescribeRow(fields);
+                record["row"] = DescribeRow(reader, fields);
             table->StepRow();
         }
         return emit(std::move(record));

@@ -166,6 +166,12 @@ bool RowKey(const CFgnTbl* table, const std::list<const CFgnTblData*>* row, std:
 // Fetches the table's current row and pairs each value with its column.
 bool CurrentFields(CFgnTbl* table, std::vector<Field>& fields);
 
+// The value of fields[i], a Float of the reader's current row, as the .MID
+// holds it: the interface hands out a float, which keeps about 7 digits.
+// False, value untouched, for any other field.
+bool FloatAsRead(const MIFReader& reader, const std::vector<Field>& fields, size_t i,
+                 double& value);
+
 // --- progress ----------------------------------------------------------------
 
 // A progress line on stderr, shown only when stderr is a terminal and the
