@@ -30,7 +30,9 @@
 // reader's GetCoordSys answers "LL"); tools use MIFReader's non-virtual,
 // read-only accessors, valid while it is loaded: GetVersion, GetCharset,
 // GetDelimiter, GetCoordSysClause (the CoordSys statement as written),
-// GetHeaderBounds, GetColumnCount, GetColumnInfo and GetParseError.
+// GetHeaderBounds, GetColumnCount, GetColumnInfo and GetParseError; and
+// GetFloatAsRead, a Float value of the current row with the digits the
+// interface's float cannot hold.
 //
 // Settings. The settings file ("vurevi.ini" unless a path is given) maps
 // pattern numbers to host names and gives the writer its coordinate-system
