@@ -1,0 +1,135 @@
+// The picture of `mifkit render` as a stream of drawing items in pixel space.
+//
+// The scene builder reads the file through the public reader interface and
+// turns each object into paths (with pen and brush) and texts, already mapped
+// to the picture, simplified and culled. The SVG and the cairo back ends both
+// consume these items, so the two pictures agree.
+#ifndef MIFKIT_RENDER_SCENE_H
+#define MIFKIT_RENDER_SCENE_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CFgnEntity;
+
+namespace mifkit {
+namespace render {
+
+// An opaque colour, 0xRRGGBB.
+using Rgb = std::uint32_t;
+
+// The outline of a path.
+struct Pen {
+    bool visible = false;
+    Rgb color = 0;
+    double width = 1;           // pixels
+    std::vector<double> dashes; // pixels, on and off; empty: solid
+};
+
+// The fill of a path.
+enum class Hatch { kNone, kHorizontal, kVertical, kFalling, kRising, kGrid, kCross };
+
+struct Brush {
+    bool visible = false;
+    Rgb fore = 0;
+    Hatch hatch = Hatch::kNone; // kNone: a solid fill in fore
+    bool hasBack = false;       // a hatch's gaps filled with back
+    Rgb back = 0;
+};
+
+// One piece of a path. Arcs are pieces of an axis-aligned ellipse in picture
+// space; angles are in radians, measured with Y up (as on the map), and the
+// arc runs counter-clockwise as seen in the picture from a0 to a1 (a1 > a0).
+// Each arc piece spans at most a quarter turn, so both back ends can draw it
+// without special cases.
+struct Segment {
+    enum Kind { kMove, kLine, kArc, kClose } kind;
+    double x = 0, y = 0;                   // kMove, kLine: the point; kArc: the end point
+    double cx = 0, cy = 0, rx = 0, ry = 0; // kArc
+    double a0 = 0, a1 = 0;                 // kArc
+};
+
+struct Path {
+    std::vector<Segment> segments;
+    Pen pen;
+    Brush brush;
+    bool evenOdd = false; // regions: rings inside rings are holes
+};
+
+enum class Anchor { kStart, kMiddle, kEnd };
+
+// One line of text. (x, y) is the anchor on the baseline; the text turns
+// counter-clockwise by angle degrees around it.
+struct Text {
+    std::string utf8;
+    double x = 0, y = 0;
+    double size = 0; // font size in pixels
+    double angle = 0;
+    Anchor anchor = Anchor::kStart;
+    Rgb color = 0;
+    std::string font; // family name, may be empty
+    bool bold = false, italic = false, underline = false;
+    bool halo = false; // an outline in haloColor around the glyphs
+    Rgb haloColor = 0xFFFFFF;
+};
+
+// What the back ends implement. Items arrive in drawing order.
+class Sink {
+  public:
+    virtual ~Sink() = default;
+    virtual void DrawPath(const Path& path) = 0;
+    virtual void DrawText(const Text& text) = 0;
+};
+
+// The map window and the picture it fills: map (x, y) goes to picture
+// ((x - minX) * scale + offsetX, (maxY - y) * scale + offsetY).
+struct View {
+    double minX = 0, minY = 0, maxX = 0, maxY = 0; // map window, including the margin
+    int width = 0, height = 0;                     // pixels
+    double scale = 1;                              // pixels per map unit
+    double PxX(double x) const { return (x - minX) * scale; }
+    double PxY(double y) const { return (maxY - y) * scale; }
+};
+
+// Computes the view for data extents (or an explicit window, without margin)
+// and the requested picture size (0 means "from the other side and the aspect
+// ratio"; both 0: 1024 wide). False with why when the extents or the size
+// cannot give a picture.
+bool MakeView(double minX, double minY, double maxX, double maxY, bool margin, int width,
+              int height, View& view, std::string& why);
+
+// Turns entities into items for one sink.
+class SceneBuilder {
+  public:
+    // charset: the file's Charset, for converting texts to UTF-8.
+    SceneBuilder(const View& view, Sink& sink, const char* charset);
+    ~SceneBuilder();
+    SceneBuilder(const SceneBuilder&) = delete;
+    SceneBuilder& operator=(const SceneBuilder&) = delete;
+
+    // Draws one entity. False when it has a coordinate that is not a finite
+    // number (nothing of it is drawn).
+    bool Add(const CFgnEntity& entity);
+
+    long drawn() const { return m_nDrawn; }
+
+  private:
+    struct Impl;
+    Impl* m_p;
+    long m_nDrawn = 0;
+};
+
+// Widens running extents with an entity's coordinates (the whole ellipse of
+// an arc, the corners of a text box). False for a coordinate that is not a
+// finite number.
+struct Extents {
+    bool any = false;
+    double minX = 0, minY = 0, maxX = 0, maxY = 0;
+};
+bool AddExtents(const CFgnEntity& entity, Extents& extents);
+
+} // namespace render
+} // namespace mifkit
+
+#endif
