@@ -176,88 +176,95 @@ int RunRender(const RenderOptions& o) {
     struct stat info;
     long long bytes = ::stat(o.input.c_str(), &info) == 0 ? info.st_size : 0;
 
-    auto badObject = [&](long index) {
-        FileError(o.input, "object " + std::to_string(index) +
-                               " has a coordinate that is not a number or lies beyond 1e15; "
-                               "nothing was written");
+    // Without --bbox the view is known only once every object has been read:
+    // the items are recorded (their vertices already merged as far as any
+    // view of the data seen so far allows) and replayed into the picture.
+    View view;
+    std::string why;
+    Recorder recorder;
+    Walk walk;
+    long bad = 0;
+    std::unique_ptr<Output> out;
+    std::string temp;
+    auto open = [&]() {
+        temp = TempBeside(o.output, why);
+        if (temp.empty()) return false;
+        out = ext == "svg" ? OpenSvg(temp, view, !o.transparent, why)
+                           : OpenPng(temp, view, !o.transparent, why);
+        if (out != nullptr) return true;
+        std::remove(temp.c_str());
+        return false;
+    };
+    auto cannotCreate = [&]() {
+        FileError(o.output, "cannot be created: " + why);
         reader.UnloadData();
         return kFailure;
     };
-
-    View view;
-    std::string why;
+    Progress progress("render", bytes);
     if (o.hasBbox) {
         if (!MakeView(o.bbox[0], o.bbox[1], o.bbox[2], o.bbox[3], false, o.width, o.height, view,
                       why)) {
             reader.UnloadData();
             return UsageError("render: --bbox: " + why);
         }
-    } else {
-        // The extents are known only after a full pass.
-        Extents ext;
-        long bad = 0;
-        Progress progress("render: extents", bytes);
-        WalkObjects(reader, [&](const CFgnEntity& entity, long index) {
-            progress.Update(index);
-            if (AddExtents(entity, ext)) return true;
-            bad = index;
-            return false;
-        });
-        progress.Done();
-        if (bad != 0) return badObject(bad);
-        if (!ext.any) {
-            FileError(o.input, "no object has coordinates, so there is nothing to fit the picture "
-                               "to; give --bbox to draw a window");
-            reader.UnloadData();
-            return kFailure;
-        }
-        if (!MakeView(ext.minX, ext.minY, ext.maxX, ext.maxY, true, o.width, o.height, view, why)) {
-            FileError(o.input, why);
-            reader.UnloadData();
-            return kFailure;
-        }
-        if (reader.Rewind() != FgnErrNone) {
-            // A first object that fails again leaves the reader loaded: the walk reports it.
-            TFgnFmtErr err = FgnErrNone;
-            reader.Done(err);
-            if (err != FgnErrNone) {
-                FileError(o.input, "cannot be read a second time");
-                return kFailure;
-            }
-        }
-    }
-
-    std::string temp = TempBeside(o.output, why);
-    if (temp.empty()) {
-        FileError(o.output, "cannot be created: " + why);
-        reader.UnloadData();
-        return kFailure;
-    }
-    std::unique_ptr<Output> out = ext == "svg" ? OpenSvg(temp, view, !o.transparent, why)
-                                               : OpenPng(temp, view, !o.transparent, why);
-    if (out == nullptr) {
-        std::remove(temp.c_str());
-        FileError(o.output, "cannot be created: " + why);
-        reader.UnloadData();
-        return kFailure;
-    }
-    long bad = 0;
-    Walk walk;
-    {
-        SceneBuilder builder(view, *out, reader.GetCharset());
-        Progress progress("render", bytes);
+        if (!open()) return cannotCreate();
+        Fitter fitter(view, 1, 0, 0, *out);
+        SceneBuilder builder(Frame{view.minX, view.maxY, view.scale}, fitter, reader.GetCharset());
+        builder.SetMerge(0.5);
         walk = WalkObjects(reader, [&](const CFgnEntity& entity, long index) {
             progress.Update(index);
             if (builder.Add(entity)) return true;
             bad = index;
             return false;
         });
+    } else {
+        Extents extents;
+        SceneBuilder builder(Frame{0, 0, 1}, recorder, reader.GetCharset());
+        walk = WalkObjects(reader, [&](const CFgnEntity& entity, long index) {
+            progress.Update(index);
+            if (!AddExtents(entity, extents)) {
+                bad = index;
+                return false;
+            }
+            if (extents.any) {
+                double bound = ScaleBound(extents.maxX - extents.minX, extents.maxY - extents.minY,
+                                          o.width, o.height);
+                // A quarter pixel: the picture merges again at half a pixel.
+                builder.SetMerge(0.25 / bound);
+            }
+            if (builder.Add(entity)) return true;
+            bad = index;
+            return false;
+        });
+        if (bad == 0 && !extents.any) {
+            FileError(o.input, "no object has coordinates, so there is nothing to fit the picture "
+                               "to; give --bbox to draw a window");
+            reader.UnloadData();
+            return kFailure;
+        }
+        if (bad == 0 && !MakeView(extents.minX, extents.minY, extents.maxX, extents.maxY, true,
+                                  o.width, o.height, view, why)) {
+            FileError(o.input, why);
+            reader.UnloadData();
+            return kFailure;
+        }
     }
+    progress.Done();
     reader.UnloadData();
     if (bad != 0) {
-        out.reset();
-        std::remove(temp.c_str());
-        return badObject(bad);
+        if (out != nullptr) {
+            out.reset();
+            std::remove(temp.c_str());
+        }
+        FileError(o.input, "object " + std::to_string(bad) +
+                               " has a coordinate that is not a number or lies beyond 1e15; "
+                               "nothing was written");
+        return kFailure;
+    }
+    if (out == nullptr) {
+        if (!open()) return cannotCreate();
+        Fitter fitter(view, view.scale, -view.minX * view.scale, view.maxY * view.scale, *out);
+        recorder.Replay(fitter);
     }
     bool finished = out->Finish(why);
     out.reset();

@@ -74,7 +74,7 @@ struct Text {
     Rgb haloColor = 0xFFFFFF;
 };
 
-// What the back ends implement. Items arrive in drawing order.
+// What the back ends implement: items in picture pixels, in drawing order.
 class Sink {
   public:
     virtual ~Sink() = default;
@@ -82,14 +82,31 @@ class Sink {
     virtual void DrawText(const Text& text) = 0;
 };
 
+// A symbol: its shape is drawn at a size in pixels whatever the scale.
+struct Marker {
+    double x = 0, y = 0; // centre
+    int shape = 34;      // the numbered symbol set; anything unknown draws a circle
+    double radius = 4;   // pixels
+    double rotation = 0; // degrees, counter-clockwise
+    Rgb color = 0;
+};
+
+// What the scene builder produces: items in its frame (see Frame), before
+// they are fitted into the picture.
+class ItemSink {
+  public:
+    virtual ~ItemSink() = default;
+    virtual void AddPath(const Path& path) = 0;
+    virtual void AddMarker(const Marker& marker) = 0;
+    virtual void AddText(const Text& text) = 0; // size in frame units
+};
+
 // The map window and the picture it fills: map (x, y) goes to picture
-// ((x - minX) * scale + offsetX, (maxY - y) * scale + offsetY).
+// ((x - minX) * scale, (maxY - y) * scale).
 struct View {
     double minX = 0, minY = 0, maxX = 0, maxY = 0; // map window, including the margin
     int width = 0, height = 0;                     // pixels
     double scale = 1;                              // pixels per map unit
-    double PxX(double x) const { return (x - minX) * scale; }
-    double PxY(double y) const { return (maxY - y) * scale; }
 };
 
 // Computes the view for data extents (or an explicit window, without margin)
@@ -99,25 +116,70 @@ struct View {
 bool MakeView(double minX, double minY, double maxX, double maxY, bool margin, int width,
               int height, View& view, std::string& why);
 
-// Turns entities into items for one sink.
+// The most pixels per map unit that any data containing extents of w by h
+// can be drawn at with the requested size (infinite while both are 0).
+double ScaleBound(double w, double h, int width, int height);
+
+// How the builder maps the map: frame (u, v) = ((x - originX) * scale, (originY - y) * scale).
+struct Frame {
+    double originX = 0, originY = 0, scale = 1;
+};
+
+// Turns entities into items.
 class SceneBuilder {
   public:
     // charset: the file's Charset, for converting texts to UTF-8.
-    SceneBuilder(const View& view, Sink& sink, const char* charset);
+    SceneBuilder(const Frame& frame, ItemSink& sink, const char* charset);
     ~SceneBuilder();
     SceneBuilder(const SceneBuilder&) = delete;
     SceneBuilder& operator=(const SceneBuilder&) = delete;
 
-    // Draws one entity. False when it has a coordinate that is not a finite
-    // number (nothing of it is drawn).
+    // Vertices closer than this (in frame units) to the last kept one are merged.
+    void SetMerge(double distance);
+    // Adds one entity. False when it has a coordinate that is not a finite
+    // number within 1e15 (nothing of it is added).
     bool Add(const CFgnEntity& entity);
-
-    long drawn() const { return m_nDrawn; }
 
   private:
     struct Impl;
     Impl* m_p;
-    long m_nDrawn = 0;
+};
+
+// Fits items into the picture: frame (u, v) becomes pixel (u * scale + offsetX,
+// v * scale + offsetY); vertices closer than half a pixel are merged, items
+// wholly outside the picture and texts too small to read are dropped, and
+// markers become paths.
+class Fitter : public ItemSink {
+  public:
+    Fitter(const View& view, double scale, double offsetX, double offsetY, Sink& out);
+    void AddPath(const Path& path) override;
+    void AddMarker(const Marker& marker) override;
+    void AddText(const Text& text) override;
+
+  private:
+    View m_View;
+    double m_dScale, m_dOffX, m_dOffY;
+    Sink& m_Out;
+    Path m_Path; // reused
+};
+
+// Keeps items in a compact form in memory, to be replayed once the view is known.
+class Recorder : public ItemSink {
+  public:
+    void AddPath(const Path& path) override;
+    void AddMarker(const Marker& marker) override;
+    void AddText(const Text& text) override;
+    void Replay(ItemSink& sink) const;
+    size_t bytes() const { return m_nBytes; }
+
+  private:
+    void Put(const void* data, size_t size);
+    template <class T>
+    void Put(const T& value) {
+        Put(&value, sizeof value);
+    }
+    std::vector<std::vector<char>> m_Chunks;
+    size_t m_nBytes = 0;
 };
 
 // Widens running extents with an entity's coordinates (the whole ellipse of

@@ -34,30 +34,16 @@ class SvgOutput : public Output {
         Int(m_View.width);
         Put(" ");
         Int(m_View.height);
-        Put("\" stroke-linecap=\"round\" stroke-linejoin=\"round\">\n");
+        Put("\" fill-rule=\"evenodd\" stroke-linecap=\"round\" "
+            "stroke-linejoin=\"round\">\n");
         if (white) Put("<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n");
     }
 
     void DrawPath(const Path& path) override {
         std::string style = Style(path);
-        // Strokes of one style may share a path element; fills may not, since
-        // overlapping regions would cut holes in each other.
-        bool strokeOnly = !path.brush.visible;
-        if (style != m_Group) {
-            EndPath();
-            if (!m_Group.empty()) Put("</g>\n");
-            m_Group = style;
-            Put("<g");
-            Put(style);
-            Put(">\n");
-        } else if (!(strokeOnly && m_bOpenPath)) {
-            EndPath();
-        }
-        if (!m_bOpenPath) {
-            Put("<path d=\"");
-            m_bOpenPath = true;
-            m_nPathSegments = 0;
-        }
+        m_D.clear();
+        m_Cmd = 0;
+        m_bSep = false;
         for (const Segment& s : path.segments) {
             switch (s.kind) {
             case Segment::kMove:
@@ -75,38 +61,49 @@ class SvgOutput : public Output {
                 m_X = x, m_Y = y;
                 break;
             }
-            case Segment::kArc: {
+            case Segment::kArc:
                 m_Cmd = 0; // arcs are rare: write each in full
-                Put("A");
+                m_D += 'A';
                 m_bSep = false;
                 Num(Tenths(s.rx));
                 Num(Tenths(s.ry));
-                Put(" 0 0 ");
-                Put(s.a1 > s.a0 ? "0" : "1"); // counter-clockwise on the picture: sweep 0
-                m_bSep = true;
+                m_D +=
+                    s.a1 > s.a0 ? " 0 0 0" : " 0 0 1"; // counter-clockwise on the picture: sweep 0
                 m_X = Tenths(s.x);
                 m_Y = Tenths(s.y);
                 Num(m_X);
                 Num(m_Y);
                 break;
-            }
             case Segment::kClose:
-                Put("z");
+                m_D += 'z';
                 m_Cmd = 'z';
                 m_bSep = false;
                 break;
             }
         }
-        // Keep lines of the file short enough for ordinary tools.
-        if (++m_nPathSegments >= 64 || !strokeOnly) EndPath();
+        // A path whose style differs from the previous one carries its style
+        // itself; a run of paths of one style shares a group that carries it.
+        if (m_State == kGroup && style == m_Style) {
+            PathElement("", m_D);
+            return;
+        }
+        if (m_State == kPending && style == m_Style) {
+            Put("<g");
+            Put(m_Style);
+            Put(">\n");
+            PathElement("", m_PendingD);
+            PathElement("", m_D);
+            m_State = kGroup;
+            return;
+        }
+        Flush();
+        m_Style = style;
+        m_PendingD = m_D;
+        m_State = kPending;
     }
 
     void DrawText(const Text& text) override {
-        EndPath();
-        if (!m_Group.empty()) {
-            Put("</g>\n");
-            m_Group.clear();
-        }
+        Flush();
         Put("<text x=\"");
         Num1(text.x);
         Put("\" y=\"");
@@ -148,8 +145,7 @@ class SvgOutput : public Output {
     }
 
     bool Finish(std::string& why) override {
-        EndPath();
-        if (!m_Group.empty()) Put("</g>\n");
+        Flush();
         Put("</svg>\n");
         bool ok = std::ferror(m_File) == 0;
         int saved = errno;
@@ -190,24 +186,30 @@ class SvgOutput : public Output {
     // A path number: separated from the previous one by a space unless its sign separates it.
     void Num(long long tenths) {
         std::string s = TenthsText(tenths);
-        if (m_bSep && s[0] != '-') std::fputc(' ', m_File);
-        Put(s);
+        if (m_bSep && s[0] != '-') m_D += ' ';
+        m_D += s;
         m_bSep = true;
     }
     void Num1(double v) { Put(TenthsText(Tenths(v))); }
     // A path command letter, left out when it repeats the previous one.
     void Cmd(char c) {
         if (c == m_Cmd && c != 'M') return;
-        std::fputc(c, m_File);
+        m_D += c;
         m_Cmd = c;
         m_bSep = false;
     }
-    void EndPath() {
-        if (!m_bOpenPath) return;
+    void PathElement(const std::string& style, const std::string& d) {
+        Put("<path");
+        Put(style);
+        Put(" d=\"");
+        Put(d);
         Put("\"/>\n");
-        m_bOpenPath = false;
-        m_Cmd = 0;
-        m_bSep = false;
+    }
+    // Writes what waits: the pending path, or the end of the open group.
+    void Flush() {
+        if (m_State == kPending) PathElement(m_Style, m_PendingD);
+        if (m_State == kGroup) Put("</g>\n");
+        m_State = kNone;
     }
     void Color(Rgb c) {
         char buf[8];
@@ -251,7 +253,6 @@ class SvgOutput : public Output {
                          ColorText(b.fore).substr(1) +
                          (b.hasBack ? "-" + ColorText(b.back).substr(1) : std::string());
         if (m_Hatches.insert(key).second) {
-            EndPath();
             Put("<defs><pattern id=\"");
             Put(id);
             Put("\" patternUnits=\"userSpaceOnUse\" width=\"8\" height=\"8\">");
@@ -297,7 +298,6 @@ class SvgOutput : public Output {
             s += path.brush.hatch == Hatch::kNone ? ColorText(path.brush.fore)
                                                   : "url(#" + HatchId(path.brush) + ")";
             s += "\"";
-            if (path.evenOdd) s += " fill-rule=\"evenodd\"";
         } else {
             s += " fill=\"none\"";
         }
@@ -322,9 +322,10 @@ class SvgOutput : public Output {
 
     std::FILE* m_File;
     View m_View;
-    std::string m_Group; // style of the open group; empty: none open
-    bool m_bOpenPath = false;
-    int m_nPathSegments = 0;
+    enum { kNone, kPending, kGroup } m_State = kNone;
+    std::string m_Style;    // of the pending path or of the open group
+    std::string m_PendingD; // the pending path's data
+    std::string m_D;        // the path being written
     char m_Cmd = 0;
     bool m_bSep = false;
     long long m_X = 0, m_Y = 0; // current point in tenths of a pixel
