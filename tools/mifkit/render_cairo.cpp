@@ -107,7 +107,7 @@ class PngOutput : public Output {
         if (text.halo) {
             SetColor(cr, text.haloColor);
             cairo_set_dash(cr, nullptr, 0, 0);
-            cairo_set_line_width(cr, 2 * std::max(1.0, text.size * 0.1));
+            cairo_set_line_width(cr, 2 * text.haloWidth);
             cairo_stroke_preserve(cr);
         }
         SetColor(cr, text.color);

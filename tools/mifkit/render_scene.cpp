@@ -911,6 +911,7 @@ void Fitter::AddText(const Text& in) {
     if (Outside(m_View, x, y, x, y, reach)) return;
     Text t = in;
     t.size = size;
+    t.haloWidth = std::clamp(size * 0.06, 1.0, 3.0);
     t.x = x;
     t.y = y;
     m_Out.DrawText(t);

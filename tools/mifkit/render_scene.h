@@ -72,6 +72,7 @@ struct Text {
     bool bold = false, italic = false, underline = false;
     bool halo = false; // an outline in haloColor around the glyphs
     Rgb haloColor = 0xFFFFFF;
+    double haloWidth = 2; // pixels beyond the glyphs' outline, set when fitted
 };
 
 // What the back ends implement: items in picture pixels, in drawing order.

@@ -127,7 +127,7 @@ class SvgOutput : public Output {
             Put(" stroke=\"");
             Color(text.haloColor);
             Put("\" stroke-width=\"");
-            Num1(2 * std::max(1.0, text.size * 0.1));
+            Num1(2 * text.haloWidth);
             Put("\" paint-order=\"stroke\"");
         }
         if (text.angle != 0) {
