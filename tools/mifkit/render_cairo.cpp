@@ -2,6 +2,7 @@
 #include "render_backends.h"
 
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <cmath>
 #include <map>
@@ -28,6 +29,9 @@ class PngOutput : public Output {
         for (auto& p : m_Hatches) cairo_pattern_destroy(p.second);
         cairo_destroy(m_Cr);
         cairo_surface_destroy(m_Surface);
+        // One picture per process: release the font caches, so leak checkers stay quiet.
+        cairo_debug_reset_static_data();
+        FcFini();
     }
 
     void Paint(bool white) {
