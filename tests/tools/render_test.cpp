@@ -228,6 +228,42 @@ TEST(MifkitRender, FixtureColoursAtChosenPixels) {
     }
 }
 
+// Curves and hatches, at pixels whose colour tells the direction and the shape.
+TEST(MifkitRender, CurvesAndHatchesAtChosenPixels) {
+    Scratch s;
+    std::ofstream(s / "f.mif")
+        << kHeader
+        // The quarter from 0 to 90 degrees: the upper right only.
+        << "Arc 10 10 50 50\n 0 90\n    Pen (6,2,255)\n"
+        // Corners cut by the rounding; the edges stay.
+        << "RoundRect 60 10 90 40 20\n    Pen (1,1,0)\n    Brush (2,65280)\n"
+        // Horizontal hatch lines in red on yellow.
+        << "Rect 60 60 90 90\n    Pen (1,1,0)\n    Brush (3,16711680,16776960)\n";
+    ASSERT_EQ(Render({"--bbox", "0,0,100,100", "--width", "100", "--height", "100", s / "f.mif",
+                      s / "f.png"})
+                  .status,
+              0);
+    Png png(s / "f.png");
+    ASSERT_TRUE(png.ok());
+    const Probe probes[] = {
+        {44, 56, 0xFF0000FFu, "the arc at 45 degrees"},
+        {16, 84, 0xFFFFFFFFu, "no arc at 225 degrees"},
+        {75, 75, 0xFF00FF00u, "the rounded rectangle's middle"},
+        {61, 61, 0xFFFFFFFFu, "its rounded-off corner"},
+        {75, 61, 0xFF00FF00u, "its straight edge"},
+    };
+    for (const Probe& p : probes) EXPECT_EQ(Hex(png.At(p.x, p.y)), Hex(p.argb)) << p.what;
+    // The hatch shows both of its colours, in horizontal bands.
+    int red = 0, yellow = 0;
+    for (int y = 12; y < 38; ++y) {
+        red += png.At(75, y) == 0xFFFF0000u;
+        yellow += png.At(75, y) == 0xFFFFFF00u;
+        EXPECT_EQ(png.At(70, y), png.At(80, y)) << "row " << y;
+    }
+    EXPECT_GT(red, 2);
+    EXPECT_GT(yellow, 10);
+}
+
 TEST(MifkitRender, SvgIsWellFormedAndAgreesWithThePicture) {
     Scratch s;
     std::ofstream(s / "f.mif") << kHeader << kFixture
