@@ -39,9 +39,9 @@ struct Brush {
 };
 
 // One piece of a path. Arcs are pieces of an axis-aligned ellipse in picture
-// space; angles are in radians, measured with Y up (as on the map), and the
-// arc runs counter-clockwise as seen in the picture from a0 to a1 (a1 > a0).
-// Each arc piece spans at most a quarter turn, so both back ends can draw it
+// space; angles are in radians, measured with Y up (as on the map); the arc
+// runs from a0 to a1, counter-clockwise as seen in the picture when a1 > a0.
+// Each piece spans at most a quarter turn, so both back ends can draw it
 // without special cases.
 struct Segment {
     enum Kind { kMove, kLine, kArc, kClose } kind;
