@@ -1,6 +1,7 @@
 // mifkit: shows, dumps and copies MIF/MID file pairs through the mifdriver
 // library, using only its public interface, as any host would.
 #include "mifkit.h"
+#include "render.h"
 
 #include <cstring>
 
@@ -15,6 +16,8 @@ const char kMainUsage[] =
     "  dump [--json] FILE.mif [FILE.mid] every object with its style and attribute row\n"
     "  copy [--settings FILE] IN.mif OUT.mif\n"
     "                                    read a pair and write it again\n"
+    "  render [OPTION]... FILE.mif OUT.svg|OUT.png\n"
+    "                                    draw the objects as a picture\n"
     "\n"
     "  -h, --help     show this help (after a command: that command's help)\n"
     "      --version  show the version\n"
@@ -43,6 +46,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(command, "info") == 0) return RunInfo(argc, argv);
     if (std::strcmp(command, "dump") == 0) return RunDump(argc, argv);
     if (std::strcmp(command, "copy") == 0) return RunCopy(argc, argv);
+    if (std::strcmp(command, "render") == 0) return RunRenderCommand(argc, argv);
     if (command[0] == '-') return UsageError(std::string("unknown option '") + command + "'");
     return UsageError(std::string("unknown command '") + command + "'");
 }
