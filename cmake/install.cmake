@@ -28,6 +28,22 @@ install(FILES
     ${PROJECT_BINARY_DIR}/mifdriverConfigVersion.cmake
     DESTINATION ${MIFDRIVER_CMAKE_DIR})
 
+# The .pc lies in LIBDIR/pkgconfig: the way up to the prefix has as many
+# steps as LIBDIR has folders (two for lib/x86_64-linux-gnu).
+set(MIFDRIVER_PC_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+    set(MIFDRIVER_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+    set(MIFDRIVER_PC_LIBDIR "${CMAKE_INSTALL_LIBDIR}")
+else()
+    file(RELATIVE_PATH mifdriver_pc_to_prefix /prefix/${MIFDRIVER_PC_DIR} /prefix)
+    string(REGEX REPLACE "/$" "" mifdriver_pc_to_prefix "${mifdriver_pc_to_prefix}")
+    set(MIFDRIVER_PC_PREFIX "\${pcfiledir}/${mifdriver_pc_to_prefix}")
+    set(MIFDRIVER_PC_LIBDIR "\${prefix}/${CMAKE_INSTALL_LIBDIR}")
+endif()
+if(IS_ABSOLUTE "${CMAKE_INSTALL_INCLUDEDIR}")
+    set(MIFDRIVER_PC_INCLUDEDIR "${CMAKE_INSTALL_INCLUDEDIR}")
+else()
+    set(MIFDRIVER_PC_INCLUDEDIR "\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}")
+endif()
 configure_file(${PROJECT_SOURCE_DIR}/cmake/mifdriver.pc.in ${PROJECT_BINARY_DIR}/mifdriver.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/mifdriver.pc
-    DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+install(FILES ${PROJECT_BINARY_DIR}/mifdriver.pc DESTINATION ${MIFDRIVER_PC_DIR})

@@ -1,5 +1,7 @@
 // Runs a fuzz target over files and directories given on the command line,
-// for builds without libFuzzer (and to replay a crash by hand).
+// for builds without libFuzzer (and to replay a crash by hand). A path that
+// does not exist, or a run that replays nothing, fails: a replay that quietly
+// tests nothing would hide lost regressions.
 #include <cstdint>
 #include <cstdio>
 #include <dirent.h>
@@ -39,7 +41,18 @@ int run_path(const std::string& path) {
 
 int main(int argc, char** argv) {
     int n = 0;
-    for (int i = 1; i < argc; i++) n += run_path(argv[i]);
+    for (int i = 1; i < argc; i++) {
+        struct stat st;
+        if (stat(argv[i], &st) != 0) {
+            std::fprintf(stderr, "replay: no such file or folder: %s\n", argv[i]);
+            return 1;
+        }
+        n += run_path(argv[i]);
+    }
     std::printf("replayed %d inputs\n", n);
+    if (n == 0) {
+        std::fprintf(stderr, "replay: nothing to replay\n");
+        return 1;
+    }
     return 0;
 }

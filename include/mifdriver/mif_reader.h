@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <list>
+#include <string>
 
 struct mif_src;
 struct mid_src;
@@ -107,6 +108,20 @@ class MIFDRIVER_API MIFReader : public CFgnReader {
     // The parse error of the open source so far (kind 0 while there is none);
     // when not loaded, the triple saved by the last UnloadData (as GetError).
     void GetParseError(int& kind, long& offset, long& line) const;
+
+    // Rules of the library that tools use rather than restate.
+    // The settings lookup over the reader's own settings file: the value of
+    // key in section (names without regard to case, blanks trimmed, the first
+    // entry wins), cut to GetSettingLimit() characters, else defaultValue.
+    // False, with value unchanged, only when memory runs out.
+    bool GetSetting(const char* section, const char* key, const char* defaultValue,
+                    std::string& value) const;
+    // The longest value the settings lookup answers in full.
+    static int GetSettingLimit();
+    // The key the reader gives the object of a row of its current table:
+    // "%.16g" of a number in the C locale, the text of a Char or Date; false
+    // when the row has no usable key. Valid while loaded.
+    bool GetRowKey(const std::list<const CFgnTblData*>* row, std::string& key) const;
 
   protected:
     // Helpers answer 1 for success and 0 for failure. They may throw (a stop

@@ -14,6 +14,7 @@
 
 #include <fstream>
 #include <list>
+#include <string>
 
 class MIFTbl;
 class MIFReadIni;
@@ -90,6 +91,16 @@ class MIFDRIVER_API MIFWriter : public CFgnWriter {
                                       TFgnBool bold, TFgnBool italic, TFgnBool underline,
                                       TFgnJustification justification, double angle, double spacing,
                                       TFgnFmtErr& err) override;
+
+    // Rules of the library that tools use rather than restate.
+    // The key text the writer matches value of a key column by, when it
+    // pairs rows with objects on saving (decimal integers, fixed-point
+    // numbers cut to the column's width, the date's eight digits, the text);
+    // false when there is none or memory runs out.
+    static bool GetKeyText(const CFgnTblClmn* column, const CFgnTblData* value, std::string& text);
+    // Compares two key texts as that match does: byte by byte, ASCII letters
+    // without regard to case; < 0, 0 or > 0. Null counts as "".
+    static int CompareKeys(const char* a, const char* b);
 
   protected:
     // The constructors' common part: copies the paths and sets the initial values.

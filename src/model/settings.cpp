@@ -12,7 +12,7 @@ namespace {
 const char default_file[] = "vurevi.ini";
 
 // The one answer area shared by every MIFReadIni.
-char answer[128];
+char answer[kMIFSettingLimit + 1];
 
 char* copy_name(const char* file) {
     const char* name = file != nullptr && *file != '\0' ? file : default_file;

@@ -11,6 +11,9 @@
 
 // Read access to one settings file. The name is used as given: a bare name
 // is looked up relative to the current directory (see platform/profile.h).
+// The longest value a settings lookup answers in full.
+constexpr int kMIFSettingLimit = 127;
+
 class MIFReadIni {
   public:
     // The file "vurevi.ini".

@@ -593,6 +593,22 @@ void MIFReader::GetParseError(int& kind, long& offset, long& line) const {
     line = m_nErrLine;
 }
 
+bool MIFReader::GetSetting(const char* section, const char* key, const char* defaultValue,
+                           std::string& value) const {
+    if (m_pIni == nullptr) return false;
+    try {
+        // The answer is copied before any other lookup can reuse its buffer.
+        value = m_pIni->Read(section, key, defaultValue);
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
+int MIFReader::GetSettingLimit() {
+    return kMIFSettingLimit;
+}
+
 // ---- C entry points ---------------------------------------------------------
 
 extern "C" CFgnReader* mifdriver_reader_create(const char* mifPath, const char* midPath,

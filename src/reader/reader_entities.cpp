@@ -66,6 +66,48 @@ bool field_value(const CFgnTblData* field, T& out) noexcept {
     return err == FgnErrNone;
 }
 
+// The key text of row: the value of its 1-based column keyClmn of the MIF
+// type keyType, numbers formatted into buffer; null when there is none.
+const char* key_text(const std::list<const CFgnTblData*>* row, int keyClmn, int keyType,
+                     char* buffer, size_t size) noexcept {
+    if (row == nullptr || keyClmn <= 0 || static_cast<size_t>(keyClmn) > row->size())
+        return nullptr;
+    auto at = row->begin();
+    for (int i = 1; i < keyClmn; i++) ++at;
+    const CFgnTblData* value = *at;
+    if (value == nullptr) return nullptr;
+
+    const char* text = nullptr;
+    long integer = 0;
+    short small = 0;
+    float real = 0;
+    double number = 0;
+    switch (keyType) {
+    case MIF_COL_CHAR:
+        return field_value<CFgnTblDataChar>(value, text) ? text : nullptr;
+    case MIF_COL_DATE:
+        return field_value<CFgnTblDataDte>(value, text) ? text : nullptr;
+    case MIF_COL_INTEGER:
+        if (!field_value<CFgnTblDataInt4>(value, integer)) return nullptr;
+        number = static_cast<double>(integer);
+        break;
+    case MIF_COL_SMALLINT:
+        if (!field_value<CFgnTblDataInt2>(value, small)) return nullptr;
+        number = small;
+        break;
+    case MIF_COL_DECIMAL:
+        if (!field_value<CFgnTblDataDbl>(value, number)) return nullptr;
+        break;
+    case MIF_COL_FLOAT:
+        if (!field_value<CFgnTblDataFloat>(value, real)) return nullptr;
+        number = real;
+        break;
+    default: // Logical, or anything else: no key
+        return nullptr;
+    }
+    return format_key(number, buffer, size) ? buffer : nullptr;
+}
+
 // The entity for obj, or null for a kind the reader does not build.
 CFgnEntity* build_entity(const mif_obj_t* obj, const char* key, MIFReadIni* ini) {
     if (obj->type == MIF_OBJ_NONE) return new MIFUnknown(key);
@@ -167,40 +209,24 @@ const char* MIFReader::MR_GetKey() {
 }
 
 const char* MIFReader::MR_GetKeyVal(const std::list<const CFgnTblData*>* row) {
-    if (row == nullptr || m_nKeyClmn <= 0 || static_cast<size_t>(m_nKeyClmn) > row->size())
-        return nullptr;
-    auto at = row->begin();
-    for (int i = 1; i < m_nKeyClmn; i++) ++at;
-    const CFgnTblData* value = *at;
-    if (value == nullptr) return nullptr;
+    return key_text(row, m_nKeyClmn, m_nKeyType, m_szKey, sizeof m_szKey);
+}
 
+bool MIFReader::GetRowKey(const std::list<const CFgnTblData*>* row, std::string& key) const {
+    if (!m_bLoaded || row == nullptr) return false;
+    char buffer[sizeof m_szKey];
     const char* text = nullptr;
-    long integer = 0;
-    short small = 0;
-    float real = 0;
-    double number = 0;
-    switch (m_nKeyType) {
-    case MIF_COL_CHAR:
-        return field_value<CFgnTblDataChar>(value, text) ? text : nullptr;
-    case MIF_COL_DATE:
-        return field_value<CFgnTblDataDte>(value, text) ? text : nullptr;
-    case MIF_COL_INTEGER:
-        if (!field_value<CFgnTblDataInt4>(value, integer)) return nullptr;
-        number = static_cast<double>(integer);
-        break;
-    case MIF_COL_SMALLINT:
-        if (!field_value<CFgnTblDataInt2>(value, small)) return nullptr;
-        number = small;
-        break;
-    case MIF_COL_DECIMAL:
-        if (!field_value<CFgnTblDataDbl>(value, number)) return nullptr;
-        break;
-    case MIF_COL_FLOAT:
-        if (!field_value<CFgnTblDataFloat>(value, real)) return nullptr;
-        number = real;
-        break;
-    default: // Logical, or anything else: no key
-        return nullptr;
+    if (m_nKeyClmn != 0) {
+        text = key_text(row, m_nKeyClmn, m_nKeyType, buffer, sizeof buffer);
+    } else if (!row->empty()) {
+        // Generated keys: the table's first column holds the object's number.
+        text = key_text(row, 1, MIF_COL_INTEGER, buffer, sizeof buffer);
     }
-    return format_key(number, m_szKey, sizeof m_szKey) ? m_szKey : nullptr;
+    if (text == nullptr) return false;
+    try {
+        key = text;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
 }

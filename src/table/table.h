@@ -61,6 +61,10 @@ struct mid_src;
 // its entities with this before MT_SaveRows.
 int MIFKeyCompare(const char* a, const char* b);
 
+// The key text the writer matches a row by, for the key column's value (of
+// type, width and decimals); "" for no value. May throw std::bad_alloc.
+std::string MIFKeyText(const CFgnTblData* value, TFgnClmnType type, short width, short decimals);
+
 class MIFTbl : public CFgnTbl {
   public:
     // Read mode over midSource (a mid_src_t* opened with the header's

@@ -362,7 +362,10 @@ TFgnFmtErr MIFTbl::MT_PrintRow(std::ostream&, CFgnTblData** row) {
 
 std::string MIFTbl::MT_KeyText(CFgnTblData** row, int key, TFgnClmnType type, short width,
                                short decimals) const {
-    const CFgnTblData* value = row != nullptr ? row[key] : nullptr;
+    return MIFKeyText(row != nullptr ? row[key] : nullptr, type, width, decimals);
+}
+
+std::string MIFKeyText(const CFgnTblData* value, TFgnClmnType type, short width, short decimals) {
     if (value == nullptr) return std::string(); // a row without a key value keys as ""
     TFgnFmtErr err = FgnErrNone;
     switch (type) {

@@ -385,3 +385,31 @@ void mifdriver_writer_destroy(CFgnWriter* writer) {
     delete writer;
 }
 }
+
+bool MIFWriter::GetKeyText(const CFgnTblClmn* column, const CFgnTblData* value, std::string& text) {
+    if (column == nullptr || value == nullptr) return false;
+    TFgnFmtErr err = FgnErrNone;
+    CFgnTblClmn* c = const_cast<CFgnTblClmn*>(column);
+    short width = 0, decimals = 0;
+    if (auto* ch = dynamic_cast<const CFgnTblClmnChar*>(column)) {
+        width = ch->GetWidth(err);
+    } else if (auto* d = dynamic_cast<const CFgnTblClmnDbl*>(column)) {
+        width = d->GetWidth(err);
+        decimals = d->GetDecimal(err);
+    } else if (auto* f = dynamic_cast<const CFgnTblClmnFloat*>(column)) {
+        width = f->GetWidth(err);
+        decimals = f->GetDecimal(err);
+    }
+    TFgnClmnType type = c->GetType(err);
+    if (type == FgnClmnLgcl) return false;
+    try {
+        text = MIFKeyText(value, type, width, decimals);
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
+int MIFWriter::CompareKeys(const char* a, const char* b) {
+    return MIFKeyCompare(a, b);
+}

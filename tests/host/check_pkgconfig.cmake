@@ -1,11 +1,12 @@
-# Runs pkg-config on the staged mifdriver.pc, checks that the flags point into
-# the stage, then compiles, links and runs the host program with those flags.
+# Runs pkg-config on the staged mifdriver.pc, as found in the stage, checks that
+# the flags point into the stage, then compiles, links and runs the host
+# program with those flags.
 # Inputs: PKG_CONFIG STAGE LIBDIR INCLUDEDIR CXX SANITIZE SOURCE WORK.
 cmake_minimum_required(VERSION 3.25)
 set(ENV{PKG_CONFIG_PATH} "${STAGE}/${LIBDIR}/pkgconfig")
-# The .pc names the configured prefix; the stage stands in for it.
+# No prefix given: the .pc finds the prefix relative to itself.
 execute_process(
-    COMMAND ${PKG_CONFIG} --define-variable=prefix=${STAGE} --cflags --libs mifdriver
+    COMMAND ${PKG_CONFIG} --cflags --libs mifdriver
     OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE
     ERROR_VARIABLE errors
     RESULT_VARIABLE rc)
@@ -15,8 +16,18 @@ endif()
 message(STATUS "pkg-config: ${flags}")
 
 separate_arguments(flag_list UNIX_COMMAND "${flags}")
-foreach(expected "-I${STAGE}/${INCLUDEDIR}" "-L${STAGE}/${LIBDIR}" "-lmifdriver")
-    if(NOT expected IN_LIST flag_list)
+set(found "")
+foreach(flag IN LISTS flag_list)
+    if(flag MATCHES "^-([IL])(.*)$")
+        get_filename_component(dir "${CMAKE_MATCH_2}" REALPATH)
+        list(APPEND found "-${CMAKE_MATCH_1}${dir}")
+    else()
+        list(APPEND found "${flag}")
+    endif()
+endforeach()
+get_filename_component(stage "${STAGE}" REALPATH)
+foreach(expected "-I${stage}/${INCLUDEDIR}" "-L${stage}/${LIBDIR}" "-lmifdriver")
+    if(NOT expected IN_LIST found)
         message(FATAL_ERROR "pkg-config flags lack ${expected}: ${flags}")
     endif()
 endforeach()

@@ -1,47 +1,85 @@
-# The host test: a separate project built only against the installed
-# headers and shared library, found through find_package(mifdriver).
-set(MIFDRIVER_STAGE ${PROJECT_BINARY_DIR}/stage)
-set(MIFDRIVER_HOST_BUILD ${PROJECT_BINARY_DIR}/host-build)
+# The host tests: a separate project built only against an installed package,
+# through find_package(mifdriver) and through pkg-config, for two layouts of
+# the install: this build's own (default LIBDIR), and a Debian multiarch one
+# (lib/<triplet>) made by a second build of the project that has no tests.
+# Each installed mifkit must run without LD_LIBRARY_PATH.
+find_program(MIFDRIVER_PKG_CONFIG pkg-config)
 
+# Tests host.LAYOUT.*: configure, build and run the consumer against STAGE,
+# check the pkg-config flags, and run the installed mifkit. INSTALLED names
+# the fixture that provides the install.
+function(mifdriver_host_tests layout stage libdir installed)
+    set(build ${PROJECT_BINARY_DIR}/host-${layout})
+    # The same compiler as the library: sanitizer runtimes of different compilers do not mix.
+    add_test(NAME host.${layout}.configure
+        COMMAND ${CMAKE_COMMAND}
+            -S ${CMAKE_CURRENT_FUNCTION_LIST_DIR} -B ${build}
+            -DCMAKE_PREFIX_PATH=${stage}
+            -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER}
+            -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
+            "-DCMAKE_CXX_FLAGS=${CMAKE_CXX_FLAGS}"
+            "-DMIFDRIVER_SANITIZE=${MIFDRIVER_SANITIZE}")
+    add_test(NAME host.${layout}.build COMMAND ${CMAKE_COMMAND} --build ${build})
+    add_test(NAME host.${layout}.run COMMAND ${build}/host_test)
+    set_tests_properties(host.${layout}.configure PROPERTIES
+        FIXTURES_REQUIRED ${installed} FIXTURES_SETUP host_${layout}_configured)
+    set_tests_properties(host.${layout}.build PROPERTIES
+        FIXTURES_REQUIRED host_${layout}_configured FIXTURES_SETUP host_${layout}_built)
+    set_tests_properties(host.${layout}.run PROPERTIES FIXTURES_REQUIRED host_${layout}_built)
+
+    # The installed pkg-config file, as found next to the library: its flags
+    # must name the staged headers and library, and build and run the host.
+    if(MIFDRIVER_PKG_CONFIG)
+        add_test(NAME host.${layout}.pkgconfig
+            COMMAND ${CMAKE_COMMAND}
+                -DPKG_CONFIG=${MIFDRIVER_PKG_CONFIG}
+                -DSTAGE=${stage}
+                -DLIBDIR=${libdir}
+                -DINCLUDEDIR=${CMAKE_INSTALL_INCLUDEDIR}
+                -DCXX=${CMAKE_CXX_COMPILER}
+                -DSANITIZE=${MIFDRIVER_SANITIZE}
+                -DSOURCE=${CMAKE_CURRENT_FUNCTION_LIST_DIR}/host_test.cpp
+                -DWORK=${PROJECT_BINARY_DIR}/host-${layout}-pkgconfig
+                -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/check_pkgconfig.cmake)
+        set_tests_properties(host.${layout}.pkgconfig PROPERTIES FIXTURES_REQUIRED ${installed})
+    endif()
+
+    # The installed tool runs from its prefix, with no library path set.
+    if(TARGET mifkit)
+        add_test(NAME host.${layout}.mifkit
+            COMMAND ${CMAKE_COMMAND} -E env --unset=LD_LIBRARY_PATH ${stage}/bin/mifkit --version)
+        set_tests_properties(host.${layout}.mifkit PROPERTIES
+            FIXTURES_REQUIRED ${installed} PASS_REGULAR_EXPRESSION "^mifkit \\(mifdriver\\) ")
+    endif()
+endfunction()
+
+# This build, installed as it is.
+set(MIFDRIVER_STAGE ${PROJECT_BINARY_DIR}/stage)
 add_test(NAME host.install
     COMMAND ${CMAKE_COMMAND} --install ${PROJECT_BINARY_DIR} --prefix ${MIFDRIVER_STAGE})
-# The same compiler as the library: sanitizer runtimes of different compilers do not mix.
-add_test(NAME host.configure
-    COMMAND ${CMAKE_COMMAND}
-        -S ${CMAKE_CURRENT_LIST_DIR} -B ${MIFDRIVER_HOST_BUILD}
-        -DCMAKE_PREFIX_PATH=${MIFDRIVER_STAGE}
-        -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER}
-        -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
-        "-DCMAKE_CXX_FLAGS=${CMAKE_CXX_FLAGS}"
-        "-DMIFDRIVER_SANITIZE=${MIFDRIVER_SANITIZE}")
-add_test(NAME host.build
-    COMMAND ${CMAKE_COMMAND} --build ${MIFDRIVER_HOST_BUILD})
-add_test(NAME host.run COMMAND ${MIFDRIVER_HOST_BUILD}/host_test)
-
 set_tests_properties(host.install PROPERTIES FIXTURES_SETUP host_installed)
-set_tests_properties(host.configure PROPERTIES
-    FIXTURES_REQUIRED host_installed FIXTURES_SETUP host_configured)
-set_tests_properties(host.build PROPERTIES
-    FIXTURES_REQUIRED host_configured FIXTURES_SETUP host_built)
-set_tests_properties(host.run PROPERTIES FIXTURES_REQUIRED host_built)
+mifdriver_host_tests(default ${MIFDRIVER_STAGE} ${CMAKE_INSTALL_LIBDIR} host_installed)
 
-# The installed pkg-config file: its flags must name the staged headers and
-# library, and build and run the host program on their own.
-find_program(MIFDRIVER_PKG_CONFIG pkg-config)
-if(MIFDRIVER_PKG_CONFIG)
-    add_test(NAME host.pkgconfig
-        COMMAND ${CMAKE_COMMAND}
-            -DPKG_CONFIG=${MIFDRIVER_PKG_CONFIG}
-            -DSTAGE=${MIFDRIVER_STAGE}
-            -DLIBDIR=${CMAKE_INSTALL_LIBDIR}
-            -DINCLUDEDIR=${CMAKE_INSTALL_INCLUDEDIR}
-            -DCXX=${CMAKE_CXX_COMPILER}
-            -DSANITIZE=${MIFDRIVER_SANITIZE}
-            -DSOURCE=${CMAKE_CURRENT_LIST_DIR}/host_test.cpp
-            -DWORK=${PROJECT_BINARY_DIR}/host-pkgconfig
-            -P ${CMAKE_CURRENT_LIST_DIR}/check_pkgconfig.cmake)
-    set_tests_properties(host.pkgconfig PROPERTIES FIXTURES_REQUIRED host_installed)
-endif()
+# A multiarch install of the same sources: library and tool only.
+set(MIFDRIVER_MULTIARCH_LIBDIR lib/x86_64-linux-gnu)
+set(MIFDRIVER_MULTIARCH_BUILD ${PROJECT_BINARY_DIR}/multiarch-build)
+set(MIFDRIVER_MULTIARCH_STAGE ${PROJECT_BINARY_DIR}/stage-multiarch)
+add_test(NAME host.multiarch.install
+    COMMAND ${CMAKE_COMMAND}
+        -DSOURCE=${PROJECT_SOURCE_DIR}
+        -DBUILD=${MIFDRIVER_MULTIARCH_BUILD}
+        -DSTAGE=${MIFDRIVER_MULTIARCH_STAGE}
+        -DLIBDIR=${MIFDRIVER_MULTIARCH_LIBDIR}
+        -DCXX=${CMAKE_CXX_COMPILER}
+        -DBUILD_TYPE=${CMAKE_BUILD_TYPE}
+        "-DCXX_FLAGS=${CMAKE_CXX_FLAGS}"
+        "-DSANITIZE=${MIFDRIVER_SANITIZE}"
+        -DTOOLS=$<BOOL:$<TARGET_EXISTS:mifkit>>
+        -P ${CMAKE_CURRENT_LIST_DIR}/install_multiarch.cmake)
+set_tests_properties(host.multiarch.install PROPERTIES
+    FIXTURES_SETUP host_multiarch_installed TIMEOUT 1500)
+mifdriver_host_tests(multiarch ${MIFDRIVER_MULTIARCH_STAGE} ${MIFDRIVER_MULTIARCH_LIBDIR}
+                     host_multiarch_installed)
 
 # The shared library exports the interface classes and nothing of its internals.
 add_test(NAME library.exports

@@ -1,9 +1,9 @@
+#include "corpus.h"
 #include "parser/parser.h"
 #include "record_dump.h"
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <map>
 #include <string>
 
@@ -58,22 +58,18 @@ std::string parse_file(const std::string& path) {
 }
 
 TEST(Corpus, EveryFileParsesToItsKnownOutcome) {
-    DIR* dir = opendir(MIFDRIVER_CORPUS_DIR);
-    if (!dir) GTEST_SKIP() << "no corpus at " << MIFDRIVER_CORPUS_DIR;
+    MIFDRIVER_SKIP_WITHOUT_CORPUS();
     int files = 0;
-    while (dirent* e = readdir(dir)) {
-        std::string name = e->d_name;
-        if (name.size() < 4 || name.substr(name.size() - 4) != ".mif") continue;
+    for (const std::string& name : corpus::Files(".mif")) {
         files++;
         SCOPED_TRACE(name);
-        std::string outcome = parse_file(std::string(MIFDRIVER_CORPUS_DIR) + "/" + name);
+        std::string outcome = parse_file(corpus::Path(name));
         auto want = expected_outcome.find(name);
         if (want == expected_outcome.end())
             ADD_FAILURE() << "no expected outcome; got: " << outcome;
         else
             EXPECT_EQ(outcome, want->second);
     }
-    closedir(dir);
     EXPECT_EQ(files, (int)expected_outcome.size());
 }
 

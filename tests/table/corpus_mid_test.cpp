@@ -1,10 +1,10 @@
+#include "corpus.h"
 #include "parser/mid.h"
 #include "parser/parser.h"
 #include "table/table.h"
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -63,25 +63,14 @@ int complete_lines(const std::string& text, char delimiter, int ncols) {
     return count;
 }
 
-std::vector<std::string> mid_files() {
-    std::vector<std::string> names;
-    DIR* dir = opendir(MIFDRIVER_CORPUS_DIR);
-    if (dir == nullptr) return names;
-    while (dirent* e = readdir(dir)) {
-        std::string name = e->d_name;
-        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".mid") == 0) names.push_back(name);
-    }
-    closedir(dir);
-    return names;
-}
-
 TEST(CorpusMid, EveryMidReadsItsCompleteLines) {
-    std::vector<std::string> names = mid_files();
-    ASSERT_FALSE(names.empty()) << "no .mid under " << MIFDRIVER_CORPUS_DIR;
+    MIFDRIVER_SKIP_WITHOUT_CORPUS();
+    std::vector<std::string> names = corpus::Files(".mid");
+    ASSERT_FALSE(names.empty()) << "no .mid under " << corpus::Dir();
     int read = 0;
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
-        std::string dir = std::string(MIFDRIVER_CORPUS_DIR) + "/";
+        std::string dir = corpus::Dir() + "/";
         std::string mifPath = dir + name.substr(0, name.size() - 4) + ".mif";
         mif_lex_init();
         mif_src_t* src = mif_open(mifPath.c_str());

@@ -2,6 +2,8 @@
 // its exit status, standard output and standard error are checked. The round
 // trip copies each readable pair and compares the dumps of source and copy,
 // after turning the source's dump into what the writer is defined to keep.
+#include "corpus.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -23,7 +25,6 @@ using Json = nlohmann::ordered_json;
 namespace {
 
 const std::string kMifkit = MIFKIT_PATH;
-const std::string kCorpus = MIFDRIVER_CORPUS_DIR;
 const std::string kExample = std::string(MIFDRIVER_SOURCE_DIR) + "/examples/example.mif";
 
 struct Result {
@@ -325,11 +326,12 @@ const CorpusInfo kCorpusInfo[] = {
 };
 
 TEST(MifkitInfo, EveryCorpusFile) {
+    MIFDRIVER_SKIP_WITHOUT_CORPUS();
     std::vector<std::string> listed;
     for (const CorpusInfo& c : kCorpusInfo) {
         SCOPED_TRACE(c.file);
         listed.push_back(c.file);
-        Result r = Mifkit({"info", kCorpus + "/" + c.file});
+        Result r = Mifkit({"info", corpus::Path(c.file)});
         EXPECT_EQ(r.status, c.status) << Trace(r);
         for (const char* line : c.lines) {
             EXPECT_TRUE(Contains(r.out, line)) << line << Trace(r);
@@ -340,11 +342,9 @@ TEST(MifkitInfo, EveryCorpusFile) {
         }
     }
     // The table covers the whole corpus.
-    for (const auto& entry : fs::directory_iterator(kCorpus)) {
-        if (entry.path().extension() != ".mif") continue;
-        EXPECT_NE(std::find(listed.begin(), listed.end(), entry.path().filename().string()),
-                  listed.end())
-            << entry.path() << " is not in the table";
+    for (const std::string& file : corpus::Files(".mif")) {
+        EXPECT_NE(std::find(listed.begin(), listed.end(), file), listed.end())
+            << file << " is not in the table";
     }
 }
 
@@ -756,7 +756,8 @@ TEST(MifkitCopy, ExampleRoundTrip) {
 class CorpusRoundTrip : public testing::TestWithParam<std::string> {};
 
 TEST_P(CorpusRoundTrip, CopyReadsBackTheSame) {
-    const std::string mif = kCorpus + "/" + GetParam();
+    if (GetParam().empty()) GTEST_SKIP() << corpus::SkipReason();
+    const std::string mif = corpus::Path(GetParam());
     Result info = Mifkit({"info", mif});
     if (info.status == 0 && !Contains(info.err, "no .MID file")) {
         ExpectRoundTrip(mif);
@@ -768,16 +769,16 @@ TEST_P(CorpusRoundTrip, CopyReadsBackTheSame) {
     EXPECT_TRUE(fs::is_empty(dir.path())) << Trace(copy);
 }
 
+// Without a corpus one empty case stands in, and skips.
 std::vector<std::string> CorpusFiles() {
-    std::vector<std::string> files;
-    for (const auto& entry : fs::directory_iterator(kCorpus))
-        if (entry.path().extension() == ".mif") files.push_back(entry.path().filename().string());
-    std::sort(files.begin(), files.end());
+    std::vector<std::string> files = corpus::Files(".mif");
+    if (files.empty()) files.push_back("");
     return files;
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, CorpusRoundTrip, testing::ValuesIn(CorpusFiles()),
                          [](const testing::TestParamInfo<std::string>& info) {
+                             if (info.param.empty()) return std::string("NoCorpus");
                              std::string name = info.param.substr(0, info.param.find('.'));
                              for (char& c : name)
                                  if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';

@@ -2,6 +2,8 @@
 // loading the reader and walking its objects, attribute rows.
 #include "mifkit.h"
 
+#include <CLI/CLI.hpp>
+
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -26,30 +28,28 @@ int UsageError(const std::string& message) {
     return kUsage;
 }
 
-int ParseArgs(int argc, char** argv, int first, bool allowJson, bool allowSettings, Args& args) {
-    bool options = true;
-    for (int i = first; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (options && arg == "--") {
-            options = false;
-        } else if (options && (arg == "--help" || arg == "-h")) {
-            args.help = true;
-        } else if (options && allowJson && arg == "--json") {
-            args.json = true;
-        } else if (options && allowSettings && arg == "--settings") {
-            if (i + 1 >= argc) return UsageError("option '--settings' needs a file name");
-            args.hasSettings = true;
-            args.settings = argv[++i];
-        } else if (options && allowSettings && arg.compare(0, 11, "--settings=") == 0) {
-            args.hasSettings = true;
-            args.settings = arg.substr(11);
-        } else if (options && arg.size() > 1 && arg[0] == '-') {
-            return UsageError("unknown option '" + arg + "'");
-        } else {
-            args.operands.push_back(arg);
-        }
-    }
-    if (args.hasSettings && args.settings.empty())
+void AddOperands(CLI::App& command, std::vector<std::string>& operands) {
+    // No group: the usage line names the operands.
+    command.add_option("operands", operands)->group("");
+}
+
+void AddSettings(CLI::App& command, std::string& settings, const std::string& help) {
+    command.add_option("--settings", settings, help)->type_name("FILE");
+}
+
+void AddQuiet(CLI::App& command, bool& quiet) {
+    command.add_flag("-q,--quiet", quiet, "no progress line on a terminal");
+}
+
+int CheckOperands(const char* command, const std::vector<std::string>& operands, size_t min,
+                  size_t max, const char* missing) {
+    if (operands.size() < min) return UsageError(std::string(command) + ": " + missing);
+    if (operands.size() > max) return UsageError(std::string(command) + ": too many operands");
+    return kSuccess;
+}
+
+int CheckSettings(const CLI::App& command, const std::string& settings) {
+    if (command.count("--settings") > 0 && settings.empty())
         return UsageError("option '--settings' needs a file name");
     return kSuccess;
 }
@@ -270,52 +270,6 @@ void ColumnShape(const CFgnTblClmn* column, int& width, int& decimals) {
 }
 
 // --- rows ----------------------------------------------------------------------
-
-namespace {
-
-// "%.16g" as the reader forms numeric keys, independent of the locale.
-std::string KeyNumber(double value) {
-    char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 16);
-    return std::string(buf, r.ptr);
-}
-
-} // namespace
-
-bool RowKey(const CFgnTbl* table, const std::list<const CFgnTblData*>* row, std::string& key) {
-    TFgnFmtErr err = FgnErrNone;
-    const std::list<const CFgnTblClmn*>* columns = table->GetColumns(err);
-    if (columns == nullptr || row == nullptr) return false;
-    auto value = row->begin();
-    for (const CFgnTblClmn* column : *columns) {
-        if (value == row->end()) return false;
-        if (const_cast<CFgnTblClmn*>(column)->GetKey(err) == FgnTrue) {
-            const CFgnTblData* data = *value;
-            if (auto c = dynamic_cast<const CFgnTblDataChar*>(data)) {
-                const char* text = c->GetData(err);
-                if (text == nullptr) return false;
-                key = text;
-            } else if (auto d = dynamic_cast<const CFgnTblDataDte*>(data)) {
-                const char* text = d->GetData(err);
-                if (text == nullptr) return false;
-                key = text;
-            } else if (auto i2 = dynamic_cast<const CFgnTblDataInt2*>(data)) {
-                key = KeyNumber(i2->GetData(err));
-            } else if (auto i4 = dynamic_cast<const CFgnTblDataInt4*>(data)) {
-                key = KeyNumber(static_cast<double>(i4->GetData(err)));
-            } else if (auto dbl = dynamic_cast<const CFgnTblDataDbl*>(data)) {
-                key = KeyNumber(dbl->GetData(err));
-            } else if (auto f = dynamic_cast<const CFgnTblDataFloat*>(data)) {
-                key = KeyNumber(f->GetData(err));
-            } else {
-                return false;
-            }
-            return true;
-        }
-        ++value;
-    }
-    return false;
-}
 
 bool CurrentFields(CFgnTbl* table, std::vector<Field>& fields) {
     fields.clear();

@@ -6,6 +6,8 @@
 // indented block. Both forms therefore always carry the same values.
 #include "mifkit.h"
 
+#include <CLI/CLI.hpp>
+
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
@@ -15,15 +17,7 @@ namespace mifkit {
 
 using Json = nlohmann::ordered_json;
 
-const char kDumpUsage[] =
-    "Usage: mifkit dump [--json] [--settings FILE] FILE.mif [FILE.mid]\n"
-    "Print the header and every object of a MIF/MID pair in file order: key, kind,\n"
-    "coordinates, style values and the attribute row that carries the object's key.\n"
-    "\n"
-    "  --json           one JSON object per line: first the header, then each object\n"
-    "  --settings FILE  settings file that maps pattern numbers to names (default:\n"
-    "                   vurevi.ini in the current directory, when there is one)\n"
-    "\n"
+const char kDumpHelp[] =
     "Without FILE.mid, the .MID beside FILE.mif is read (its extension swapped, in\n"
     "the same case); when there is none, the objects are read without attributes.\n"
     "Exit status: 0 success, 1 a file is missing or malformed (what could be read\n"
@@ -482,21 +476,32 @@ bool Flush(std::string& out) {
 
 } // namespace
 
-int RunDump(int argc, char** argv) {
-    Args args;
-    if (int rc = ParseArgs(argc, argv, 2, true, true, args)) return rc;
-    if (args.help) {
-        std::fputs(kDumpUsage, stdout);
-        return kSuccess;
-    }
-    if (args.operands.empty()) return UsageError("dump: missing FILE.mif");
-    if (args.operands.size() > 2) return UsageError("dump: too many operands");
+Runner DefineDump(CLI::App& command) {
+    command.description("Print the header and every object of a MIF/MID pair in file order: key,\n"
+                        "kind, coordinates, style values and the attribute row that carries the\n"
+                        "object's key.");
+    auto options = std::make_shared<DumpOptions>();
+    AddOperands(command, options->operands);
+    command.add_flag("--json", options->json,
+                     "one JSON object per line: the header, then each object");
+    AddSettings(command, options->settings,
+                "maps pattern numbers to names (default: vurevi.ini here, if any)");
+    AddQuiet(command, options->quiet);
+    return [options, &command] {
+        if (int rc = CheckOperands("dump", options->operands, 1, 2, "missing FILE.mif")) return rc;
+        if (int rc = CheckSettings(command, options->settings)) return rc;
+        return RunDump(*options);
+    };
+}
+
+int RunDump(const DumpOptions& options) {
     Pair pair;
-    if (!ResolvePair(args.operands, pair)) return kFailure;
-    if (args.hasSettings && !CheckInputFile(args.settings, false)) return kFailure;
+    if (!ResolvePair(options.operands, pair)) return kFailure;
+    bool hasSettings = !options.settings.empty();
+    if (hasSettings && !CheckInputFile(options.settings, false)) return kFailure;
 
     MIFReader reader(pair.mif.c_str(), pair.mid.empty() ? nullptr : pair.mid.c_str(),
-                     args.hasSettings ? args.settings.c_str() : nullptr);
+                     hasSettings ? options.settings.c_str() : nullptr);
     if (!LoadPair(reader, pair)) return kFailure;
     if (pair.midMissing && reader.GetColumnCount() > 0)
         FileError(pair.mif, "no .MID file " + MidPathFor(pair.mif) +
@@ -508,7 +513,7 @@ int RunDump(int argc, char** argv) {
     std::string out;
     bool ok = true;
     auto emit = [&](Json record) {
-        if (args.json) {
+        if (options.json) {
             ToUtf8(record, convert);
             out += record.dump();
             out += '\n';
@@ -529,7 +534,7 @@ int RunDump(int argc, char** argv) {
             std::string key;
             TFgnFmtErr e = FgnErrNone;
             const char* entityKey = entity.GetKey(e);
-            if (RowKey(table, table->GetCurrentRow(e), key) && entityKey != nullptr &&
+            if (reader.GetRowKey(table->GetCurrentRow(e), key) && entityKey != nullptr &&
                 key == entityKey)
                 record["row"] = DescribeRow(reader, fields);
             table->StepRow();

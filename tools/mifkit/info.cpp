@@ -1,14 +1,15 @@
 // mifkit info: what a pair holds, in a few lines.
 #include "mifkit.h"
 
+#include <CLI/CLI.hpp>
+
 #include <algorithm>
 #include <map>
 
 namespace mifkit {
 
-const char kInfoUsage[] =
-    "Usage: mifkit info FILE.mif [FILE.mid]\n"
-    "Print the header of a MIF/MID pair (version, charset, delimiter, coordinate\n"
+const char kInfoHelp[] =
+    "Prints the header of a MIF/MID pair (version, charset, delimiter, coordinate\n"
     "system clause as written, columns with their MIF types), the number of objects\n"
     "of each kind, the number of attribute rows and the extents. When the data\n"
     "section stops at an error, the error's kind, byte offset and line follow.\n"
@@ -76,17 +77,20 @@ long CountRows(CFgnTbl* table) {
 
 } // namespace
 
-int RunInfo(int argc, char** argv) {
-    Args args;
-    if (int rc = ParseArgs(argc, argv, 2, false, false, args)) return rc;
-    if (args.help) {
-        std::fputs(kInfoUsage, stdout);
-        return kSuccess;
-    }
-    if (args.operands.empty()) return UsageError("info: missing FILE.mif");
-    if (args.operands.size() > 2) return UsageError("info: too many operands");
+Runner DefineInfo(CLI::App& command) {
+    command.description("Show what a MIF/MID pair holds.");
+    auto options = std::make_shared<InfoOptions>();
+    AddOperands(command, options->operands);
+    AddQuiet(command, options->quiet);
+    return [options] {
+        if (int rc = CheckOperands("info", options->operands, 1, 2, "missing FILE.mif")) return rc;
+        return RunInfo(*options);
+    };
+}
+
+int RunInfo(const InfoOptions& options) {
     Pair pair;
-    if (!ResolvePair(args.operands, pair)) return kFailure;
+    if (!ResolvePair(options.operands, pair)) return kFailure;
 
     MIFReader reader(pair.mif.c_str(), pair.mid.empty() ? nullptr : pair.mid.c_str());
     Line("file", pair.mif);

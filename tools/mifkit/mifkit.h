@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+namespace CLI {
+class App;
+}
+
 namespace mifkit {
 
 // Exit statuses of every command.
@@ -30,29 +34,60 @@ int UsageError(const std::string& message);
 
 // --- command line -------------------------------------------------------
 
-// Operands and options of one command. Options may come anywhere; "--" ends them.
-struct Args {
-    std::vector<std::string> operands;
-    bool json = false;
-    bool help = false;
-    bool hasSettings = false;
-    std::string settings;
+// Options and operands of the commands, as the command line gave them.
+struct InfoOptions {
+    std::vector<std::string> operands; // FILE.mif [FILE.mid]
+    bool quiet = false;
 };
 
-// Parses argv[first..argc) for a command that accepts the named options
-// ("--json", "--settings"); returns kSuccess, or kUsage after reporting.
-int ParseArgs(int argc, char** argv, int first, bool allowJson, bool allowSettings, Args& args);
+struct DumpOptions {
+    std::vector<std::string> operands; // FILE.mif [FILE.mid]
+    bool json = false;
+    std::string settings; // empty: none given
+    bool quiet = false;
+};
+
+struct CopyOptions {
+    std::string in;       // IN.mif
+    std::string out;      // OUT.mif
+    std::string settings; // empty: the copy writes its own
+    bool quiet = false;
+};
+
+// The run of a command, made when its options are declared, called after the
+// command line parsed: it checks the operands and returns the exit status.
+using Runner = std::function<int()>;
+
+// Declares one command's options and operands on its subcommand and returns
+// its run. A command is one entry in the table of main.cpp plus one of these.
+using CommandDefinition = Runner (*)(CLI::App& command);
+
+Runner DefineInfo(CLI::App& command);
+Runner DefineDump(CLI::App& command);
+Runner DefineCopy(CLI::App& command);
+Runner DefineRender(CLI::App& command);
+
+// Shared declarations: the operands (listed in the usage line, not as an
+// option), --settings FILE, and -q/--quiet.
+void AddOperands(CLI::App& command, std::vector<std::string>& operands);
+void AddSettings(CLI::App& command, std::string& settings, const std::string& help);
+void AddQuiet(CLI::App& command, bool& quiet);
+// The usage errors of a command's operands and options; kSuccess when there are none.
+int CheckOperands(const char* command, const std::vector<std::string>& operands, size_t min,
+                  size_t max, const char* missing);
+int CheckSettings(const CLI::App& command, const std::string& settings);
 
 // --- the commands ---------------------------------------------------------
 
-int RunInfo(int argc, char** argv);
-int RunDump(int argc, char** argv);
-int RunCopy(int argc, char** argv);
+int RunInfo(const InfoOptions& options);
+int RunDump(const DumpOptions& options);
+int RunCopy(const CopyOptions& options);
 
-// Usage texts, printed by --help.
-extern const char kInfoUsage[];
-extern const char kDumpUsage[];
-extern const char kCopyUsage[];
+// The text below the options in each command's --help.
+extern const char kInfoHelp[];
+extern const char kDumpHelp[];
+extern const char kCopyHelp[];
+extern const char kRenderHelp[];
 
 // --- paths and input files -------------------------------------------------
 
@@ -158,10 +193,6 @@ struct Field {
     TFgnClmnType type = FgnClmnChar;
     const CFgnTblData* data = nullptr; // null when the row has no value there
 };
-
-// The key text of a row as the reader forms keys ("%.16g" for numbers, the text
-// for Char and Date); false when the row has no usable key.
-bool RowKey(const CFgnTbl* table, const std::list<const CFgnTblData*>* row, std::string& key);
 
 // Fetches the table's current row and pairs each value with its column.
 bool CurrentFields(CFgnTbl* table, std::vector<Field>& fields);

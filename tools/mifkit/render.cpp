@@ -8,28 +8,22 @@
 #include "render_backends.h"
 #include "render_scene.h"
 
+#include <CLI/CLI.hpp>
+
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace mifkit {
 
-const char kRenderUsage[] =
-    "Usage: mifkit render [OPTION]... FILE.mif OUT.svg|OUT.png\n"
-    "Draw every object of a MIF file with its own style, in file order, as SVG or\n"
+const char kRenderHelp[] =
+    "Draws every object of a MIF file with its own style, in file order, as SVG or\n"
     "PNG (chosen by the output's extension). The picture fits the data with a small\n"
-    "margin, Y growing upward.\n"
-    "\n"
-    "  --width N          picture width in pixels (default 1024)\n"
-    "  --height N         picture height in pixels (default: from the aspect ratio;\n"
-    "                     with --width too, the data is fitted into both)\n"
-    "  --bbox XMIN,YMIN,XMAX,YMAX\n"
-    "                     draw this map window instead of the data's extents\n"
-    "  --background white|transparent\n"
-    "                     the picture's background (default white)\n"
+    "margin, Y growing upward; --bbox draws that map window instead.\n"
     "\n"
     "Texts too small to read are left out; vertices closer than half a pixel are\n"
     "merged. When the data section stops at an error, the objects before it are\n"
@@ -94,59 +88,64 @@ bool ParseBbox(const std::string& text, double bbox[4]) {
     return p == end;
 }
 
-int ParseRenderArgs(int argc, char** argv, int first, RenderOptions& options, bool& help) {
+namespace {
+
+// The option texts as given; checked here so that the messages name the rule.
+struct RenderWords {
     std::vector<std::string> operands;
-    bool opts = true;
-    for (int i = first; i < argc; ++i) {
-        std::string arg = argv[i];
-        std::string name = arg, value;
-        bool inlineValue = false;
-        if (opts && arg.compare(0, 2, "--") == 0 && arg.find('=') != std::string::npos) {
-            name = arg.substr(0, arg.find('='));
-            value = arg.substr(arg.find('=') + 1);
-            inlineValue = true;
-        }
-        if (opts && arg == "--") {
-            opts = false;
-        } else if (opts && (arg == "--help" || arg == "-h")) {
-            help = true;
-        } else if (opts && (name == "--width" || name == "--height" || name == "--bbox" ||
-                            name == "--background")) {
-            if (!inlineValue) {
-                if (i + 1 >= argc) return UsageError("option '" + name + "' needs a value");
-                value = argv[++i];
-            }
-            if (name == "--width" || name == "--height") {
-                int n = 0;
-                if (!ParseInt(value, n) || n < 1 || n > 32767)
-                    return UsageError("option '" + name +
-                                      "' needs a number of pixels from 1 to 32767, not '" + value +
-                                      "'");
-                (name == "--width" ? options.width : options.height) = n;
-            } else if (name == "--bbox") {
-                if (!ParseBbox(value, options.bbox))
-                    return UsageError("option '--bbox' needs XMIN,YMIN,XMAX,YMAX (four numbers), "
-                                      "not '" +
-                                      value + "'");
-                options.hasBbox = true;
-            } else if (value == "white" || value == "transparent") {
-                options.transparent = value == "transparent";
-            } else {
-                return UsageError("option '--background' is white or transparent, not '" + value +
-                                  "'");
-            }
-        } else if (opts && arg.size() > 1 && arg[0] == '-') {
-            return UsageError("unknown option '" + arg + "'");
-        } else {
-            operands.push_back(arg);
-        }
+    std::string width, height, bbox, background;
+};
+
+int CheckRenderWords(const RenderWords& w, RenderOptions& options) {
+    auto pixels = [](const char* name, const std::string& text, int& value) {
+        if (text.empty()) return int(kSuccess);
+        if (!ParseInt(text, value) || value < 1 || value > 32767)
+            return UsageError(std::string("option '") + name +
+                              "' needs a number of pixels from 1 to 32767, not '" + text + "'");
+        return int(kSuccess);
+    };
+    if (int rc = pixels("--width", w.width, options.width)) return rc;
+    if (int rc = pixels("--height", w.height, options.height)) return rc;
+    if (!w.bbox.empty()) {
+        if (!ParseBbox(w.bbox, options.bbox))
+            return UsageError("option '--bbox' needs XMIN,YMIN,XMAX,YMAX (four numbers), not '" +
+                              w.bbox + "'");
+        options.hasBbox = true;
     }
-    if (help) return kSuccess;
-    if (operands.size() < 2) return UsageError("render: needs FILE.mif and OUT.svg or OUT.png");
-    if (operands.size() > 2) return UsageError("render: too many operands");
-    options.input = operands[0];
-    options.output = operands[1];
+    if (!w.background.empty()) {
+        if (w.background != "white" && w.background != "transparent")
+            return UsageError("option '--background' is white or transparent, not '" +
+                              w.background + "'");
+        options.transparent = w.background == "transparent";
+    }
+    if (int rc = CheckOperands("render", w.operands, 2, 2, "needs FILE.mif and OUT.svg or OUT.png"))
+        return rc;
+    options.input = w.operands[0];
+    options.output = w.operands[1];
     return kSuccess;
+}
+
+} // namespace
+
+Runner DefineRender(CLI::App& command) {
+    command.description("Draw the objects of a MIF file as a picture.");
+    auto words = std::make_shared<RenderWords>();
+    AddOperands(command, words->operands);
+    command.add_option("--width", words->width, "picture width in pixels (default 1024)")
+        ->type_name("N");
+    command
+        .add_option("--height", words->height,
+                    "picture height in pixels (default: from the aspect ratio)")
+        ->type_name("N");
+    command.add_option("--bbox", words->bbox, "draw this map window instead of the extents")
+        ->type_name("XMIN,YMIN,XMAX,YMAX");
+    command.add_option("--background", words->background, "white (default) or transparent (PNG)")
+        ->type_name("COLOUR");
+    return [words] {
+        RenderOptions options;
+        if (int rc = CheckRenderWords(*words, options)) return rc;
+        return RunRender(options);
+    };
 }
 
 int RunRender(const RenderOptions& o) {
@@ -283,17 +282,6 @@ int RunRender(const RenderOptions& o) {
         return kFailure;
     }
     return kSuccess;
-}
-
-int RunRenderCommand(int argc, char** argv) {
-    RenderOptions options;
-    bool help = false;
-    if (int rc = ParseRenderArgs(argc, argv, 2, options, help)) return rc;
-    if (help) {
-        std::fputs(kRenderUsage, stdout);
-        return kSuccess;
-    }
-    return RunRender(options);
 }
 
 } // namespace mifkit

@@ -16,21 +16,12 @@ struct RenderOptions {
     bool transparent = false;      // --background transparent (PNG only; SVG leaves it out)
 };
 
-extern const char kRenderUsage[];
-
-// Parses argv[first..argc) into options; help is set by -h/--help. Returns
-// kSuccess, or kUsage after reporting.
-int ParseRenderArgs(int argc, char** argv, int first, RenderOptions& options, bool& help);
-
 // Parses the --bbox text "XMIN,YMIN,XMAX,YMAX"; false when it is not four
 // finite numbers.
 bool ParseBbox(const std::string& text, double bbox[4]);
 
 // Draws the picture; the exit status (usage errors in the options give kUsage).
 int RunRender(const RenderOptions& options);
-
-// The render command on the current command line (parse, then RunRender).
-int RunRenderCommand(int argc, char** argv);
 
 } // namespace mifkit
 
