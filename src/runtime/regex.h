@@ -1,5 +1,5 @@
-// Internal header: regular expressions with a process-wide dictionary that
-// compiles each distinct expression text once.
+// Internal header: regular expressions with a per-thread dictionary that
+// compiles each distinct expression text once per thread.
 //
 // Language: branches separated by '|'; pieces with '*', '+', '?'; atoms are
 // groups (at most 9), '.', '^', '$', bracket sets, '\c' for a literal c, and
