@@ -135,8 +135,11 @@ struct lexer_tables {
 lexer_tables lex = {};
 
 // The source the scanner and the counted lists work on: each thread selects
-// its own, so readers on different threads never meet here.
-thread_local mif_src_t* current = nullptr;
+// its own, so readers on different threads never meet here. Read a few times
+// per token: the initial-exec model makes that one load instead of a call
+// into the dynamic linker (a library loaded with dlopen takes it from the
+// static TLS space the C library sets aside for such libraries).
+thread_local mif_src_t* current __attribute__((tls_model("initial-exec"))) = nullptr;
 
 std::atomic<int> window_half{0}; // test hook, for sources opened next
 const mif_tokclass_t* const no_candidates[1] = {nullptr};
