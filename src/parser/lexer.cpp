@@ -498,8 +498,6 @@ int scan(mif_src_t* src, Cursor cands) {
         if (copy) {
             memcpy(src->text, src->cur, static_cast<size_t>(consumed));
             src->text_length = consumed;
-        } else {
-            const_cast<mif_tokclass_t*>(cls)->consumed = consumed;
         }
         src->text[src->text_length] = 0;
         src->cur += consumed;

@@ -115,14 +115,14 @@ enum {
 
 // One slot of the 256-entry class table, indexed by token code; kind 0 never
 // matches. Words and strings are matched straight into the source's token
-// text area, so a slot keeps no match text of its own. A pattern is compiled
-// at start-up only to check it: the scanner measures numbers itself.
+// text area, so a slot keeps no match text of its own and a scan never
+// writes to the table. A pattern is compiled at start-up only to check it:
+// the scanner measures numbers itself.
 typedef struct mif_tokclass {
     int code;
-    int kind;     // MIF_KIND_*, 0 for an unused slot
-    int length;   // keyword length in bytes
-    char* text;   // lower-case keyword or pattern text, owned
-    int consumed; // input bytes covered by the last word or string match
+    int kind;   // MIF_KIND_*, 0 for an unused slot
+    int length; // keyword length in bytes
+    char* text; // lower-case keyword or pattern text, owned
 } mif_tokclass_t;
 
 typedef struct mif_count_level {
