@@ -288,6 +288,17 @@ std::string WriteGenerated(const fs::path& dir, int seed, const std::string& noI
     return FileBytes(mif) + "\n--\n" + FileBytes(mid);
 }
 
+// Equal results, or where they first differ (the results are long).
+::testing::AssertionResult SameResult(const std::string& got, const std::string& want) {
+    if (got == want) return ::testing::AssertionSuccess();
+    size_t at = 0;
+    while (at < got.size() && at < want.size() && got[at] == want[at]) at++;
+    const size_t from = at > 80 ? at - 80 : 0;
+    return ::testing::AssertionFailure()
+           << "sizes " << got.size() << " and " << want.size() << ", first difference at " << at
+           << "\n got: ..." << got.substr(from, 160) << "\nwant: ..." << want.substr(from, 160);
+}
+
 class Threads : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -362,7 +373,7 @@ TEST_F(Threads, ReadersAndWritersMatchOneThreadAlone) {
         for (int job = 0; job < jobs; job++) {
             SCOPED_TRACE("thread " + std::to_string(t) + ", job " + std::to_string(job) +
                          (job < static_cast<int>(pairs.size()) ? " " + pairs[job].mif : " write"));
-            EXPECT_EQ(got[t][job], alone[job]);
+            EXPECT_TRUE(SameResult(got[t][job], alone[job]));
         }
 }
 
@@ -395,28 +406,29 @@ TEST_F(Threads, TwoReadersAtOnceRunSideBySide) {
     };
     const long expected = count();
     EXPECT_GT(expected, 1000);
-    double alone = 1e30, both = 1e30, bothCpu = 0;
-    for (int i = 0; i < 3; i++) {
+    // Wall times, and the processor time each read took: a machine busy with
+    // other work stretches the first, contention between the readers the second.
+    double alone = 1e30, both = 1e30, aloneCpu = 1e30, bothCpu = 1e30;
+    for (int i = 0; i < 5; i++) {
         long first = 0, second = 0;
+        double cpu0 = cpu();
         alone = std::min(alone, seconds([&] { first = count(); }));
+        aloneCpu = std::min(aloneCpu, cpu() - cpu0);
         EXPECT_EQ(first, expected);
-        const double cpu0 = cpu();
-        const double wall = seconds([&] {
-            std::thread other([&] { second = count(); });
-            first = count();
-            other.join();
-        });
-        if (wall < both) {
-            both = wall;
-            bothCpu = (cpu() - cpu0) / wall;
-        }
+        cpu0 = cpu();
+        both = std::min(both, seconds([&] {
+                            std::thread other([&] { second = count(); });
+                            first = count();
+                            other.join();
+                        }));
+        bothCpu = std::min(bothCpu, (cpu() - cpu0) / 2);
         EXPECT_EQ(first, expected);
         EXPECT_EQ(second, expected);
     }
-    std::printf("two readers of the same %.1f MB pair at once: %.3f s (%.2f cores busy), one "
-                "alone: %.3f s, ratio %.2f (%u cores)%s\n",
-                (bytes + static_cast<double>(fs::file_size(big.mid))) / 1e6, both, bothCpu, alone,
-                both / alone, std::thread::hardware_concurrency(),
+    std::printf("two readers of the same %.1f MB pair at once: %.3f s, one alone: %.3f s, "
+                "ratio %.2f (%u cores); processor time per read %.3f s at once, %.3f s alone%s\n",
+                (bytes + static_cast<double>(fs::file_size(big.mid))) / 1e6, both, alone,
+                both / alone, std::thread::hardware_concurrency(), bothCpu, aloneCpu,
                 kSanitized ? " (sanitized build: not a measure)" : "");
 }
 
