@@ -9,6 +9,8 @@
 #include "model/polylines.h"
 #include "model/regions.h"
 #include "model/simple_entities.h"
+#include "runtime/zev.h"
+#include "runtime_output.h"
 
 #include <gtest/gtest.h>
 
@@ -430,6 +432,49 @@ TEST_F(Threads, TwoReadersAtOnceRunSideBySide) {
                 (bytes + static_cast<double>(fs::file_size(big.mid))) / 1e6, both, alone,
                 both / alone, std::thread::hardware_concurrency(), bothCpu, aloneCpu,
                 kSanitized ? " (sanitized build: not a measure)" : "");
+}
+
+int g_cleanups_run = 0;
+
+int count_cleanup(int) {
+    ++g_cleanups_run;
+    return 1;
+}
+
+// A stop unwinds only the thread that hit it: the other thread keeps its
+// messages and its clean-ups, and its stop number is its own.
+TEST(ThreadsRuntime, StopsAndMessagesStayOnTheirThread) {
+    output_capture out;
+    g_cleanups_run = 0;
+    F_Message(ZEV_FACILITY, ZEV_MSG_LOOP_START, "", "kept on the first thread");
+    F_OnDone("first thread only", count_cleanup);
+    int stop = 0;
+    int seen = -1, left = -1;
+    std::thread other([&] {
+        seen = F_MessageCount();
+        F_Message(ZEV_FACILITY, ZEV_MSG_LOOP_STEP, "", "dropped by this thread's stop");
+        try {
+            F_Fatal(ZEV_FACILITY, ZEV_MSG_FATAL_TROUBLE, "TEST STOP");
+        } catch (const zev_stop& s) {
+            stop = s.number;
+            zev_recover();
+        }
+        left = F_MessageCount();
+    });
+    other.join();
+    EXPECT_EQ(seen, 0);
+    EXPECT_EQ(stop, ZEV_MSG_FATAL_TROUBLE);
+    EXPECT_EQ(left, 0);
+    EXPECT_EQ(g_cleanups_run, 0);
+    EXPECT_EQ(F_MessageCount(), 1);
+    EXPECT_NE(out.text().find("dropped by this thread's stop"), std::string::npos);
+    EXPECT_EQ(out.text().find("kept on the first thread"), std::string::npos);
+
+    // This thread's own end of job still has both.
+    F_Done(0);
+    EXPECT_EQ(g_cleanups_run, 1);
+    EXPECT_NE(out.text().find("kept on the first thread"), std::string::npos);
+    EXPECT_EQ(F_MessageCount(), 0);
 }
 
 } // namespace
