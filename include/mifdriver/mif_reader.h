@@ -4,7 +4,7 @@
 // optionally a settings file (null or "": "vurevi.ini"), then use it through
 // CFgnReader. A host that loads the library with dlopen can use the C
 // factory functions below instead of the constructors.
-// At most one reader may be loading or stepping at a time in a process.
+// Readers on different threads work at the same time (see mifdriver.h).
 // Nothing is thrown: a runtime stop or exhausted memory inside an operation
 // fails that operation, and the reader stays usable.
 #ifndef MIFDRIVER_MIF_READER_H

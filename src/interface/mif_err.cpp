@@ -25,12 +25,12 @@ char* copy_description(const char* source) {
 
 } // namespace
 
-const mifdriver_module* MIFErr::m_hDllModuleHandle = nullptr;
+// Set when the library is loaded, so error objects made on different threads
+// only read it (SetStringId asks again if a host's static objects come first).
+const mifdriver_module* MIFErr::m_hDllModuleHandle =
+    mifdriver::platform::GetModuleHandleA("TESSERA.DLL");
 
-MIFErr::MIFErr() : m_nStringId(0), m_pszDescription(nullptr) {
-    if (m_hDllModuleHandle == nullptr)
-        m_hDllModuleHandle = mifdriver::platform::GetModuleHandleA("TESSERA.DLL");
-}
+MIFErr::MIFErr() : m_nStringId(0), m_pszDescription(nullptr) {}
 
 MIFErr::MIFErr(const MIFErr& other)
     : CFgnErr(other), m_nStringId(other.m_nStringId),
@@ -68,8 +68,10 @@ TFgnFmtErr MIFErr::SetStringId(unsigned id) {
         m_nStringId = 0;
         return FgnErrFailed;
     }
-    if (mifdriver::platform::LoadStringA(m_hDllModuleHandle, id, m_pszDescription,
-                                         description_size) > 0) {
+    const mifdriver_module* module = m_hDllModuleHandle != nullptr
+                                         ? m_hDllModuleHandle
+                                         : mifdriver::platform::GetModuleHandleA("TESSERA.DLL");
+    if (mifdriver::platform::LoadStringA(module, id, m_pszDescription, description_size) > 0) {
         m_nStringId = id;
         return FgnErrNone;
     }

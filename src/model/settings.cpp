@@ -11,8 +11,8 @@ namespace {
 
 const char default_file[] = "vurevi.ini";
 
-// The one answer area shared by every MIFReadIni.
-char answer[kMIFSettingLimit + 1];
+// The answer area shared by every MIFReadIni of a thread.
+thread_local char answer[kMIFSettingLimit + 1];
 
 char* copy_name(const char* file) {
     const char* name = file != nullptr && *file != '\0' ? file : default_file;

@@ -2,8 +2,8 @@
 // between MIF pattern numbers and the host's pattern names, the writer's
 // defaults, and the conversion between MIF and host colours.
 //
-// Every lookup answers in one module-wide buffer of 128 characters: consume
-// (copy) an answer before the next lookup through any MIFReadIni.
+// Every lookup answers in one buffer of 128 characters per thread: consume
+// (copy) an answer before the next lookup on the same thread.
 #ifndef MIFDRIVER_MODEL_SETTINGS_H
 #define MIFDRIVER_MODEL_SETTINGS_H
 
@@ -29,7 +29,7 @@ class MIFReadIni {
     char* GetFile() const;
     // The value of key in section, or defaultValue (empty when null) when the
     // file, the section or the key is missing, cut to 127 characters. A null
-    // section or key counts as missing. Returns the module-wide answer buffer.
+    // section or key counts as missing. Returns the thread's answer buffer.
     char* Read(const char* section, const char* key, const char* defaultValue) const;
 
   private:
@@ -38,7 +38,7 @@ class MIFReadIni {
 
 // Host name for a MIF number: the entry under the number's decimal text in
 // "Import Symbol Shapes" / "Import Fill Patterns" / "Import Line Patterns",
-// that text itself when there is none. Returns the module-wide answer buffer.
+// that text itself when there is none. Returns the thread's answer buffer.
 // A null ini behaves as a missing settings file.
 char* ImportSymbolShape(MIFReadIni* ini, int number);
 char* ImportFillPattern(MIFReadIni* ini, int number);

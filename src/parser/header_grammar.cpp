@@ -133,16 +133,17 @@ struct header_context {
     int cols_capacity;
 };
 
-lalr_tables_t* header_tables;
+const lalr_tables_t* build_tables() {
+    const char* why = nullptr;
+    lalr_tables_t* t = lalr_build(header_rules, sizeof header_rules / sizeof header_rules[0], &why);
+    if (!t) F_Fatal(ZEV_FACILITY, ZEV_MSG_FATAL_TROUBLE, why ? why : "header grammar");
+    return t;
+}
 
+// Built by the first call of the process and only read afterwards; a build
+// cut short by a stop is redone by the next call.
 const lalr_tables_t* tables() {
-    if (!header_tables) {
-        const char* why = nullptr;
-        header_tables =
-            lalr_build(header_rules, sizeof header_rules / sizeof header_rules[0], &why);
-        if (!header_tables)
-            F_Fatal(ZEV_FACILITY, ZEV_MSG_FATAL_TROUBLE, why ? why : "header grammar");
-    }
+    static const lalr_tables_t* const header_tables = build_tables();
     return header_tables;
 }
 

@@ -33,6 +33,7 @@
 #include "runtime/regex.h"
 #include "runtime/zev.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -121,27 +122,26 @@ struct candidate_set {
     const mif_tokclass_t*** states;
 };
 
-struct count_level {
-    int target;
-    int done;
-};
-
-struct lexer_state {
-    int ready;
+// The tables every source is scanned with: built once for the process
+// (ensure_tables) and never changed afterwards, so threads share them freely.
+// What a scan changes lives in the source.
+struct lexer_tables {
     mif_tokclass_t classes[256];
     candidate_set grammars[2];
-    char* text; // token text area, MIF_WINDOW_HALF bytes and a terminator
-    int text_length;
-    mif_src_t* src;
-    count_level counts[MIF_COUNT_LEVELS];
     unsigned char byte_class[256];
     unsigned char lower[256];
-    int window_half;  // for sources opened next
-    long token_start; // file offsets of the last token returned
-    long token_end;
 };
 
-lexer_state lex = {};
+lexer_tables lex = {};
+
+// The source the scanner and the counted lists work on: each thread selects
+// its own, so readers on different threads never meet here. Read a few times
+// per token: the initial-exec model makes that one load instead of a call
+// into the dynamic linker (a library loaded with dlopen takes it from the
+// static TLS space the C library sets aside for such libraries).
+thread_local mif_src_t* current __attribute__((tls_model("initial-exec"))) = nullptr;
+
+std::atomic<int> window_half{0}; // test hook, for sources opened next
 const mif_tokclass_t* const no_candidates[1] = {nullptr};
 char empty_text[1] = {0};
 
@@ -170,16 +170,18 @@ void build_classes() {
                 *p = static_cast<char>(lex.lower[static_cast<unsigned char>(*p)]);
             break;
         }
-        case MIF_KIND_PATTERN:
-            slot->text = F_StrDup(d->text);
-            slot->re = RE_Compile(d->text, static_cast<const char*>(nullptr));
-            if (slot->re == nullptr) {
+        case MIF_KIND_PATTERN: {
+            // Checked, not kept: numbers are measured by the scanner, and a
+            // program would belong to this thread's dictionary.
+            RE_Program* re = RE_Compile(d->text, static_cast<const char*>(nullptr));
+            if (re == nullptr) {
                 F_Printf("Invalid RE token (%s) specified.\n", d->text);
-                F_Free(slot->text);
-                slot->text = nullptr;
                 continue; // the slot stays unused
             }
+            RE_Free(re);
+            slot->text = F_StrDup(d->text);
             break;
+        }
         case MIF_KIND_WORD:
         case MIF_KIND_STRING:
             break;
@@ -217,7 +219,8 @@ void build_candidates(candidate_set* set, const mif_candidate_table_t* table) {
 }
 
 int half_setting() {
-    return lex.window_half > 0 ? lex.window_half : MIF_WINDOW_HALF;
+    int half = window_half.load(std::memory_order_relaxed);
+    return half > 0 ? half : MIF_WINDOW_HALF;
 }
 
 // ---- window ---------------------------------------------------------------
@@ -382,7 +385,7 @@ int match_keyword(const mif_tokclass_t* cls, const view& v) {
 
 // Word into the text area; returns the bytes consumed (leading white space
 // included), 0 when none.
-int match_word(const view& v, int* lines) {
+int match_word(mif_src_t* src, const view& v, int* lines) {
     int i = 0;
     int nl = 0;
     while (i < v.len && (lex.byte_class[v.p[i]] & BYTE_SPACE)) {
@@ -398,15 +401,15 @@ int match_word(const view& v, int* lines) {
         if (i == start) return 0;             // a NUL byte
         if (i == v.len && !v.final) return 0; // may go on past the view
     }
-    memcpy(lex.text, v.p + start, static_cast<size_t>(i - start));
-    lex.text_length = i - start;
+    memcpy(src->text, v.p + start, static_cast<size_t>(i - start));
+    src->text_length = i - start;
     *lines = nl;
     return i;
 }
 
 // Quoted string content into the text area, "" reduced to one quote;
 // returns the bytes consumed (both quotes included), 0 when none.
-int match_string(const view& v, int* lines) {
+int match_string(mif_src_t* src, const view& v, int* lines) {
     if (v.len == 0 || v.p[0] != '"') return 0;
     int out = 0;
     int nl = 0;
@@ -415,24 +418,24 @@ int match_string(const view& v, int* lines) {
         if (c == 0) return 0;
         if (c == '"') {
             if (i + 1 < v.len && v.p[i + 1] == '"') {
-                lex.text[out++] = '"';
+                src->text[out++] = '"';
                 ++i;
                 continue;
             }
             if (i + 1 == v.len && !v.final) return 0; // could be the first of a pair
-            lex.text_length = out;
+            src->text_length = out;
             *lines = nl;
             return i + 1;
         }
         if (c == '\n') ++nl;
-        lex.text[out++] = static_cast<char>(c);
+        src->text[out++] = static_cast<char>(c);
     }
     return 0; // no closing quote in the view
 }
 
-void set_text_empty() {
-    if (lex.text != nullptr) lex.text[0] = 0;
-    lex.text_length = 0;
+void set_text_empty(mif_src_t* src) {
+    src->text[0] = 0;
+    src->text_length = 0;
 }
 
 // Candidates from a prepared array of class pointers.
@@ -457,7 +460,7 @@ int scan(mif_src_t* src, Cursor cands) {
     skip_space(src);
     if (src->avail == 0) {
         src->last = MIF_TOK_EOF;
-        set_text_empty();
+        set_text_empty(src);
         return MIF_TOK_EOF;
     }
     view v;
@@ -483,32 +486,29 @@ int scan(mif_src_t* src, Cursor cands) {
             copy = 1;
             break;
         case MIF_KIND_WORD:
-            if (lex.text != nullptr) consumed = match_word(v, &lines);
+            consumed = match_word(src, v, &lines);
             break;
         case MIF_KIND_STRING:
-            if (lex.text != nullptr) consumed = match_string(v, &lines);
+            consumed = match_string(src, v, &lines);
             break;
         default:
             break;
         }
         if (consumed == 0) continue;
         if (copy) {
-            if (lex.text == nullptr) continue;
-            memcpy(lex.text, src->cur, static_cast<size_t>(consumed));
-            lex.text_length = consumed;
-        } else {
-            const_cast<mif_tokclass_t*>(cls)->consumed = consumed;
+            memcpy(src->text, src->cur, static_cast<size_t>(consumed));
+            src->text_length = consumed;
         }
-        lex.text[lex.text_length] = 0;
+        src->text[src->text_length] = 0;
         src->cur += consumed;
         src->avail -= consumed;
         src->window_lines += lines;
         src->last = cls->code;
-        lex.token_start = start;
-        lex.token_end = start + consumed;
+        src->token_start = start;
+        src->token_end = start + consumed;
         return cls->code;
     }
-    set_text_empty();
+    set_text_empty(src);
     mif_set_error(MIF_ERR_LEXICAL);
     return MIF_TOK_NO_MATCH;
 }
@@ -518,12 +518,12 @@ int scan(mif_src_t* src, Cursor cands) {
 int serve_flags(mif_src_t* src) {
     if (src->stop) {
         src->stop = 0;
-        set_text_empty();
+        set_text_empty(src);
         return MIF_TOK_EOF;
     }
     if (src->count_done) {
         src->count_done = 0;
-        set_text_empty();
+        set_text_empty(src);
         return MIF_TOK_END_LIST;
     }
     if (src->pending != 0) {
@@ -541,40 +541,51 @@ int count_level_ok(int level, int number) {
 }
 
 void count_signal_end() {
-    if (lex.src != nullptr) lex.src->count_done = 1;
+    if (current != nullptr) current->count_done = 1;
 }
 
-} // namespace
-
-void mif_lex_init(void) {
-    if (lex.ready) return;
-    // An initialisation cut short (memory ran out) may have left tables behind.
-    mif_lex_shutdown(0);
-    F_OnDone("MIF_LexShutdown", mif_lex_shutdown);
-    build_byte_tables();
-    lex.text = static_cast<char*>(F_Alloc(MIF_WINDOW_HALF + 1));
-    set_text_empty();
-    build_classes();
-    build_candidates(&lex.grammars[MIF_GRAMMAR_HEADER], mif_header_candidates());
-    build_candidates(&lex.grammars[MIF_GRAMMAR_OBJECT], mif_object_candidates());
-    for (count_level& c : lex.counts) c = count_level{0, 0};
-    lex.ready = 1;
-}
-
-int mif_lex_shutdown(int /*exit_after*/) {
+void free_tables() {
     for (mif_tokclass_t& slot : lex.classes) {
         F_Free(slot.text);
-        // The compiled patterns belong to the expression dictionary.
         slot = mif_tokclass_t{};
     }
     for (candidate_set& set : lex.grammars) {
         F_Free(set.states);
         set = candidate_set{0, nullptr};
     }
-    F_Free(lex.text);
-    lex.text = nullptr;
-    lex.text_length = 0;
-    lex.ready = 0;
+}
+
+bool build_tables() {
+    try {
+        build_byte_tables();
+        build_classes();
+        build_candidates(&lex.grammars[MIF_GRAMMAR_HEADER], mif_header_candidates());
+        build_candidates(&lex.grammars[MIF_GRAMMAR_OBJECT], mif_object_candidates());
+    } catch (...) {
+        // A stop or exhausted memory: the next start-up begins afresh.
+        free_tables();
+        throw;
+    }
+    return true;
+}
+
+// Builds the tables on the first call of the process; a build cut short by
+// a stop is tried again by the next call. Every thread passes here before
+// it scans, which also makes the finished tables visible to it.
+void ensure_tables() {
+    static const bool built = build_tables();
+    (void)built;
+}
+
+} // namespace
+
+void mif_lex_init(void) {
+    ensure_tables();
+}
+
+int mif_lex_shutdown(int /*exit_after*/) {
+    // The shared tables stay for the life of the process: another thread
+    // may be scanning with them.
     return 1;
 }
 
@@ -587,6 +598,7 @@ mif_src_t* mif_open(const char* path) {
 
 mif_src_t* mif_open_stream(FILE* file, const char* path) {
     if (file == nullptr) return nullptr;
+    ensure_tables();
     mif_src_t* src = static_cast<mif_src_t*>(F_Alloc(sizeof(mif_src_t)));
     *src = mif_src_t{};
     src->file = file;
@@ -595,28 +607,32 @@ mif_src_t* mif_open_stream(FILE* file, const char* path) {
     src->buf = static_cast<char*>(F_Alloc(static_cast<size_t>(2 * src->half + 1)));
     src->buf[0] = 0;
     src->cur = src->buf;
+    src->text = static_cast<char*>(F_Alloc(MIF_WINDOW_HALF + 1));
+    set_text_empty(src);
     return src;
 }
 
 void mif_close(mif_src_t* src) {
     if (src == nullptr) return;
-    if (lex.src == src) lex.src = nullptr;
+    if (current == src) current = nullptr;
     if (src->file != nullptr) fclose(src->file);
+    if (src->free_grammar_data != nullptr) src->free_grammar_data(src->grammar_data);
+    F_Free(src->text);
     F_Free(src->buf);
     F_Free(src->path);
     F_Free(src);
 }
 
 void mif_lex_select(mif_src_t* src) {
-    lex.src = src;
+    current = src;
 }
 
 mif_src_t* mif_lex_current(void) {
-    return lex.src;
+    return current;
 }
 
 int mif_lex_next(int grammar, int state) {
-    mif_src_t* src = lex.src;
+    mif_src_t* src = current;
     if (src == nullptr) return MIF_TOK_EOF;
     int code = serve_flags(src);
     if (code >= 0) return code;
@@ -629,7 +645,7 @@ int mif_lex_next(int grammar, int state) {
 }
 
 int mif_lex_next_candidates(const int* codes) {
-    mif_src_t* src = lex.src;
+    mif_src_t* src = current;
     if (src == nullptr) return MIF_TOK_EOF;
     int code = serve_flags(src);
     if (code >= 0) return code;
@@ -637,11 +653,13 @@ int mif_lex_next_candidates(const int* codes) {
 }
 
 long mif_lex_token_start(void) {
-    return lex.token_start;
+    mif_src_t* src = current;
+    return src != nullptr ? src->token_start : 0;
 }
 
 long mif_lex_token_end(void) {
-    return lex.token_end;
+    mif_src_t* src = current;
+    return src != nullptr ? src->token_end : 0;
 }
 
 char* mif_src_text(mif_src_t* src, long offset, long length) {
@@ -662,42 +680,46 @@ char* mif_src_text(mif_src_t* src, long offset, long length) {
 }
 
 const char* mif_lex_text(void) {
-    return lex.text != nullptr ? lex.text : empty_text;
+    mif_src_t* src = current;
+    return src != nullptr ? src->text : empty_text;
 }
 
 int mif_lex_text_length(void) {
-    return lex.text != nullptr ? lex.text_length : 0;
+    mif_src_t* src = current;
+    return src != nullptr ? src->text_length : 0;
 }
 
 void mif_lex_push_back(void) {
-    if (lex.src != nullptr) lex.src->pending = lex.src->last;
+    if (current != nullptr) current->pending = current->last;
 }
 
 void mif_lex_stop(void) {
-    if (lex.src != nullptr) lex.src->stop = 1;
+    if (current != nullptr) current->stop = 1;
 }
 
 void mif_count_start(const char* text, int level) {
     if (!count_level_ok(level, ZEV_MSG_LOOP_START)) return;
     int target = F_Atoi(text);
-    lex.counts[level].target = target < 0 ? 1 : target;
-    lex.counts[level].done = 0;
+    if (current == nullptr) return;
+    current->counts[level].target = target < 0 ? 1 : target;
+    current->counts[level].done = 0;
 }
 
 void mif_count_begin(int level) {
     if (!count_level_ok(level, ZEV_MSG_LOOP_BEGIN)) return;
-    if (lex.counts[level].target == 0) count_signal_end();
+    if (current != nullptr && current->counts[level].target == 0) count_signal_end();
 }
 
 void mif_count_step(int level) {
     if (!count_level_ok(level, ZEV_MSG_LOOP_STEP)) return;
-    count_level& c = lex.counts[level];
+    if (current == nullptr) return;
+    mif_count_level_t& c = current->counts[level];
     if (c.done < c.target) ++c.done; // no overflow on surplus steps
     if (c.done >= c.target) count_signal_end();
 }
 
 void mif_set_error(int code) {
-    mif_src_t* src = lex.src;
+    mif_src_t* src = current;
     if (src == nullptr || src->err_code != MIF_ERR_NONE) return;
     src->err_code = code;
     src->err_offset = src->moved_bytes + static_cast<long>(src->cur - src->buf);
@@ -716,5 +738,5 @@ mif_error_t mif_src_error(const mif_src_t* src) {
 void mif_lex_set_window_half(int bytes) {
     if (bytes < MIF_WINDOW_HALF_MIN) bytes = MIF_WINDOW_HALF_MIN;
     if (bytes > MIF_WINDOW_HALF) bytes = MIF_WINDOW_HALF;
-    lex.window_half = bytes;
+    window_half.store(bytes, std::memory_order_relaxed);
 }

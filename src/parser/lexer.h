@@ -13,6 +13,12 @@
 // would run past them while more input follows, matches no class and is a
 // lexical error instead of being split. NUL bytes are never part of a token
 // and are not white space.
+//
+// Threads. The class table and the candidate lists are built once for the
+// process and then only read. Everything a scan changes (the token text, the
+// counted lists, the token positions) lives in the source, and the current
+// source is chosen per thread, so sources on different threads are scanned
+// at the same time; one source is used by one thread at a time.
 #ifndef MIFDRIVER_PARSER_LEXER_H
 #define MIFDRIVER_PARSER_LEXER_H
 
@@ -107,19 +113,22 @@ enum {
     MIF_KIND_STRING = 7,  // "..." with "" standing for one quote
 };
 
-struct RE_Program;
-
 // One slot of the 256-entry class table, indexed by token code; kind 0 never
-// matches. Words and strings are matched straight into the token text area,
-// so a slot keeps no match text of its own.
+// matches. Words and strings are matched straight into the source's token
+// text area, so a slot keeps no match text of its own and a scan never
+// writes to the table. A pattern is compiled at start-up only to check it:
+// the scanner measures numbers itself.
 typedef struct mif_tokclass {
     int code;
-    int kind;              // MIF_KIND_*, 0 for an unused slot
-    int length;            // keyword length in bytes
-    char* text;            // lower-case keyword or pattern text, owned
-    struct RE_Program* re; // compiled pattern, owned by the expression dictionary
-    int consumed;          // input bytes covered by the last word or string match
+    int kind;   // MIF_KIND_*, 0 for an unused slot
+    int length; // keyword length in bytes
+    char* text; // lower-case keyword or pattern text, owned
 } mif_tokclass_t;
+
+typedef struct mif_count_level {
+    int target;
+    int done;
+} mif_count_level_t;
 
 // An open .MIF source.
 typedef struct mif_src {
@@ -140,6 +149,14 @@ typedef struct mif_src {
     int err_code;     // MIF_ERR_*
     long err_offset;  // byte offset of the error in the file
     long err_line;    // 1-based line of that offset
+    char* text;       // token text area, MIF_WINDOW_HALF bytes and a terminator
+    int text_length;
+    long token_start; // file offsets of the last token returned
+    long token_end;
+    mif_count_level_t counts[MIF_COUNT_LEVELS];
+    // A grammar's buffers kept from one run to the next; freed by mif_close.
+    void* grammar_data;
+    void (*free_grammar_data)(void* data);
 } mif_src_t;
 
 typedef struct mif_error {
@@ -160,11 +177,12 @@ typedef struct mif_candidate_table {
 const mif_candidate_table_t* mif_header_candidates(void);
 const mif_candidate_table_t* mif_object_candidates(void);
 
-// Once per process (again after a shutdown); later calls do nothing.
-// Registers mif_lex_shutdown as the clean-up "MIF_LexShutdown".
+// Builds the shared tables on the first call of the process (safe from any
+// thread; a build cut short by a stop is redone by the next call); later
+// calls do nothing. mif_open does the same.
 void mif_lex_init(void);
-// Frees the lexer's tables and its token text area (a no-op when not
-// initialised); returns 1 so the next clean-up runs. Open sources stay valid.
+// Returns 1 so the next clean-up runs. The shared tables stay until the
+// process ends, since other threads may be scanning.
 int mif_lex_shutdown(int exit_after);
 
 // NULL when path is NULL or empty or the file cannot be opened.
@@ -176,7 +194,8 @@ mif_src_t* mif_open_stream(FILE* file, const char* path);
 // it is the current source.
 void mif_close(mif_src_t* src);
 
-// Makes src (may be NULL) the source the scanner and the counted lists use.
+// Makes src (may be NULL) the source the scanner and the counted lists use
+// on the calling thread.
 void mif_lex_select(mif_src_t* src);
 mif_src_t* mif_lex_current(void); // NULL when none is selected
 

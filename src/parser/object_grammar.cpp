@@ -200,25 +200,42 @@ struct object_context {
     int points_capacity;
 };
 
-lalr_tables_t* object_tables;
-object_context context; // its section and point buffers are reused by every call
-
-const lalr_tables_t* tables() {
-    if (!object_tables) {
-        const char* why = nullptr;
-        object_tables =
-            lalr_build(object_rules, sizeof object_rules / sizeof object_rules[0], &why);
-        if (!object_tables)
-            F_Fatal(ZEV_FACILITY, ZEV_MSG_FATAL_TROUBLE, why ? why : "object grammar");
-    }
-    return object_tables;
-}
-
 template <class T>
 T* new_record() {
     T* r = (T*)F_Alloc(sizeof(T));
     std::memset(r, 0, sizeof(T));
     return r;
+}
+
+const lalr_tables_t* build_tables() {
+    const char* why = nullptr;
+    lalr_tables_t* t = lalr_build(object_rules, sizeof object_rules / sizeof object_rules[0], &why);
+    if (!t) F_Fatal(ZEV_FACILITY, ZEV_MSG_FATAL_TROUBLE, why ? why : "object grammar");
+    return t;
+}
+
+// Built by the first call of the process and only read afterwards; a build
+// cut short by a stop is redone by the next call.
+const lalr_tables_t* tables() {
+    static const lalr_tables_t* const object_tables = build_tables();
+    return object_tables;
+}
+
+void free_context(void* data) {
+    object_context* ctx = (object_context*)data;
+    F_Free(ctx->sections);
+    F_Free(ctx->points);
+    F_Free(ctx);
+}
+
+// The source's context: its section and point buffers are reused by every
+// call on that source.
+object_context* context_of(mif_src_t* src) {
+    if (!src->grammar_data) {
+        src->grammar_data = new_record<object_context>();
+        src->free_grammar_data = free_context;
+    }
+    return (object_context*)src->grammar_data;
 }
 
 void free_symbol(mif_symbol_t* s) {
@@ -698,7 +715,7 @@ const mif_candidate_table_t* mif_object_candidates(void) {
 mif_obj_t* mif_next_object(mif_src_t* src) {
     if (!src || src->err_code != MIF_ERR_NONE) return nullptr;
     mif_lex_select(src);
-    object_context* ctx = &context;
+    object_context* ctx = context_of(src);
     ctx->obj = nullptr;
     ctx->nsections = 0;
     ctx->npoints = 0;

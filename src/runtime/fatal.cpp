@@ -6,6 +6,8 @@
 // kept, and zev_recover() rearms the call counter for the next call.
 #include "runtime/zev.h"
 
+#include "runtime/regex.h"
+
 namespace {
 
 struct cleanup {
@@ -14,16 +16,41 @@ struct cleanup {
     zev_done_fn fn;
 };
 
-cleanup* cleanups = nullptr;
-int done_entries = 0;   // F_Done entries that have not finished
-int stop_number = 0;    // number of the stop unwinding now; 0: none
-bool reporting = false; // a fatal report is being printed
+// Per thread: a stop unwinds only the call of the thread that hit it.
+thread_local cleanup* cleanups = nullptr;
+thread_local int done_entries = 0;   // F_Done entries that have not finished
+thread_local int stop_number = 0;    // number of the stop unwinding now; 0: none
+thread_local bool reporting = false; // a fatal report is being printed
+
+// Frees what the ending thread's runtime state still holds. The clean-ups
+// are not run: they belong to a job that ends with its process, not with a
+// thread; those of the runtime itself are called directly.
+struct thread_reaper {
+    thread_reaper() = default;
+    thread_reaper(const thread_reaper&) = delete;
+    thread_reaper& operator=(const thread_reaper&) = delete;
+    ~thread_reaper() {
+        while (cleanup* c = cleanups) {
+            cleanups = c->next;
+            F_Free(c->name);
+            F_Free(c);
+        }
+        RE_Cleanup(0);
+        F_MessageFree();
+        F_ListReleaseBlocks();
+    }
+};
 
 [[noreturn]] void unwind() {
     throw zev_stop{stop_number};
 }
 
 } // namespace
+
+void zev_thread_arm(void) {
+    static thread_local thread_reaper reaper;
+    (void)reaper;
+}
 
 void zev_set_stop_number(int number) {
     if (stop_number == 0) stop_number = number;
@@ -53,6 +80,7 @@ void F_OnDone(const char* name, zev_done_fn fn) {
         cleanups = c;
         return;
     }
+    zev_thread_arm();
     cleanup* c = static_cast<cleanup*>(F_Alloc(sizeof(cleanup)));
     c->fn = fn;
     c->name = nullptr;

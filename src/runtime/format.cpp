@@ -13,13 +13,15 @@
 // formatted in the C locale.
 #include "runtime/zev.h"
 
+#include <atomic>
 #include <clocale>
 #include <cstring>
 #include <locale.h>
 
 namespace {
 
-FILE* output_stream = nullptr; // NULL: stdout
+// One stream for the process, set by a host or a test before threads use it.
+std::atomic<FILE*> output_stream{nullptr}; // NULL: stdout
 
 constexpr int kChunk = 128;
 
@@ -299,7 +301,7 @@ zev_dstr_t* F_Format(zev_dstr_t* ds, const char* format, va_list args) {
 }
 
 void F_SetOutput(FILE* out) {
-    output_stream = out;
+    output_stream.store(out, std::memory_order_relaxed);
 }
 
 void F_Printf(const char* format, ...) {
@@ -307,7 +309,8 @@ void F_Printf(const char* format, ...) {
     check_format(format);
     sink s;
     s.ds = nullptr;
-    s.out = output_stream ? output_stream : stdout;
+    FILE* out = output_stream.load(std::memory_order_relaxed);
+    s.out = out ? out : stdout;
     s.used = 0;
     va_list ap;
     va_start(ap, format);

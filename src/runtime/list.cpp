@@ -2,7 +2,7 @@
 // taken slots; blocks with a free slot are chained apart from full ones, so
 // taking a node looks only at the head of the free chain. Blocks stay
 // allocated when their nodes are released and are freed by the end-of-job
-// processing once no slot of theirs is in use.
+// processing, or when the thread ends, once no slot of theirs is in use.
 #include "runtime/zev.h"
 
 #include <cstdint>
@@ -35,8 +35,11 @@ struct block_chain {
     node_block* head;
 };
 
-block_chain open_blocks; // at least one free slot
-block_chain full_blocks;
+// Each thread takes nodes from blocks of its own, without locking; a list is
+// therefore used and destroyed by the thread that made it (the message stack,
+// the one list of the library, is per thread).
+thread_local block_chain open_blocks; // at least one free slot
+thread_local block_chain full_blocks;
 
 void chain_push(block_chain* chain, node_block* b) {
     b->prev = nullptr;
@@ -57,6 +60,7 @@ void chain_unlink(block_chain* chain, node_block* b) {
 // Makes sure a free slot exists; the only step of taking a node that can stop.
 void ensure_free_slot() {
     if (open_blocks.head) return;
+    zev_thread_arm();
     node_block* b = static_cast<node_block*>(F_Alloc(sizeof(node_block)));
     memset(b, 0, sizeof(node_block));
     chain_push(&open_blocks, b);

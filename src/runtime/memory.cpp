@@ -1,15 +1,17 @@
 // Block allocation that never returns NULL: exhaustion is a fatal stop.
 #include "runtime/zev.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
-static void* (*alloc_hook)(size_t) = nullptr;
-static void* (*realloc_hook)(void*, size_t) = nullptr;
+// A test hook for the whole process; relaxed atomics cost a plain load.
+static std::atomic<void* (*)(size_t)> alloc_hook{nullptr};
+static std::atomic<void* (*)(void*, size_t)> realloc_hook{nullptr};
 
 void F_SetAllocator(void* (*alloc)(size_t), void* (*realloc_fn)(void*, size_t)) {
-    alloc_hook = alloc;
-    realloc_hook = realloc_fn;
+    alloc_hook.store(alloc, std::memory_order_relaxed);
+    realloc_hook.store(realloc_fn, std::memory_order_relaxed);
 }
 
 [[noreturn]] static void out_of_memory() {
@@ -18,7 +20,8 @@ void F_SetAllocator(void* (*alloc)(size_t), void* (*realloc_fn)(void*, size_t)) 
 
 void* F_Alloc(size_t size) {
     if (size == 0) size = 1;
-    void* p = alloc_hook ? alloc_hook(size) : malloc(size);
+    void* (*hook)(size_t) = alloc_hook.load(std::memory_order_relaxed);
+    void* p = hook ? hook(size) : malloc(size);
     if (!p) out_of_memory();
     return p;
 }
@@ -27,7 +30,8 @@ void* F_Realloc(void* p, size_t size) {
     if (!p) return F_Alloc(size);
     if (size == 0) size = 1;
     // On failure p stays valid and owned by the caller.
-    void* q = realloc_hook ? realloc_hook(p, size) : realloc(p, size);
+    void* (*hook)(void*, size_t) = realloc_hook.load(std::memory_order_relaxed);
+    void* q = hook ? hook(p, size) : realloc(p, size);
     if (!q) out_of_memory();
     return q;
 }

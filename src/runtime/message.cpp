@@ -22,8 +22,10 @@ struct zev_message {
     zev_dstr_t* building; // the formatted text until it is split into lines
 };
 
-zev_list_t* message_stack = nullptr;
-zev_handler_fn message_handler = nullptr;
+// Each thread has its own stack and handler: a message and the stop it may
+// cause belong to the call that issued it.
+thread_local zev_list_t* message_stack = nullptr;
+thread_local zev_handler_fn message_handler = nullptr;
 
 bool has_flag(const char* flags, char flag) {
     return flags && strchr(flags, flag);
@@ -82,7 +84,10 @@ void print_indent() {
 
 int F_Message(const char* facility, int number, const char* flags, const char* format, ...) {
     int sys_errno = errno;
-    if (!message_stack) message_stack = F_ListCreate(sizeof(zev_message));
+    if (!message_stack) {
+        zev_thread_arm();
+        message_stack = F_ListCreate(sizeof(zev_message));
+    }
     zev_message* m = static_cast<zev_message*>(has_flag(flags, '+') ? F_ListAddTail(message_stack)
                                                                     : F_ListAddHead(message_stack));
     m->number = number;

@@ -385,7 +385,7 @@ void set_shortcuts(RE_Program* prog, int flags) {
     }
 }
 
-const char* g_last_error = nullptr;
+thread_local const char* g_last_error = nullptr;
 
 RE_Program* compile(const char* text) {
     compiler c;
@@ -653,8 +653,10 @@ void report_trouble(const char* text) {
 
 // ---- dictionary ------------------------------------------------------------
 
-sq_queue_t* g_text_index = nullptr;    // expression text -> RE_Program*
-sq_queue_t* g_program_index = nullptr; // RE_Program* -> node of the text index
+// One dictionary per thread: a program keeps the positions of its last match,
+// so threads must not share one, and each thread's stop frees its own.
+thread_local sq_queue_t* g_text_index = nullptr;    // expression text -> RE_Program*
+thread_local sq_queue_t* g_program_index = nullptr; // RE_Program* -> node of the text index
 
 RE_Program* program_of_key(const void* key) {
     RE_Program* prog;

@@ -1,5 +1,5 @@
-// Internal header: regular expressions with a process-wide dictionary that
-// compiles each distinct expression text once.
+// Internal header: regular expressions with a per-thread dictionary that
+// compiles each distinct expression text once per thread.
 //
 // Language: branches separated by '|'; pieces with '*', '+', '?'; atoms are
 // groups (at most 9), '.', '^', '$', bracket sets, '\c' for a literal c, and
@@ -7,8 +7,8 @@
 // back-references.
 //
 // The dictionary owns every program. RE_Cleanup, which every fatal stop runs
-// as an end-of-job clean-up, frees them all: a program must not be used after
-// a stop; compile it again instead.
+// as an end-of-job clean-up of its thread, frees them all: a program must not
+// be used after a stop, nor on another thread; compile it again instead.
 #ifndef MIFDRIVER_RUNTIME_REGEX_H
 #define MIFDRIVER_RUNTIME_REGEX_H
 

@@ -3,7 +3,10 @@
 // Plain procedural services: block allocation that never returns NULL, copied
 // and dynamic strings, ordered lists, a stack of numbered messages, formatted
 // output, and the end-of-job processing with its named clean-up functions.
-// All state is process-wide and unguarded: one thread, one parse at a time.
+// State is per thread: the message stack and its handler, the clean-up list,
+// the list node blocks and the stop in progress. Threads never share it, so
+// nothing is locked; a list belongs to the thread that made it. Only the test
+// hooks F_SetAllocator and F_SetOutput act on the whole process.
 //
 // Fatal stops. The runtime's fatal report and its end-of-job processing would
 // end a standalone program; inside a host process they must not. F_Fatal and
@@ -127,7 +130,7 @@ void F_ListRemove(zev_list_t* list, zev_data_fn fn);
 // Removes every node; fn (may be NULL) is applied to each data block.
 void F_ListClear(zev_list_t* list, zev_data_fn fn);
 void F_ListDestroy(zev_list_t* list, zev_data_fn fn); // NULL is ignored
-// Frees every node block that has no slot in use. Blocks still in use stay:
+// Frees every node block of the calling thread that has no slot in use. Blocks still in use stay:
 // lists owned by live objects may hold nodes after a stop.
 void F_ListReleaseBlocks(void);
 // Test hook: node blocks allocated; *full (may be NULL) receives those with
@@ -199,5 +202,10 @@ void zev_set_stop_number(int number);
 // end-of-job call counter and the stop number, and discards messages a stop
 // left on the stack, so the next interface call starts clean.
 void zev_recover(void);
+
+// Makes sure what the calling thread's runtime state holds (messages, list
+// node blocks, clean-up entries, the expression dictionary) is freed when the
+// thread ends; the runtime calls it when it first allocates such state.
+void zev_thread_arm(void);
 
 #endif
