@@ -29,6 +29,7 @@
 // strings), so CR LF counts once.
 #include "parser/lexer.h"
 
+#include "platform/files.h"
 #include "runtime/numbers.h"
 #include "runtime/regex.h"
 #include "runtime/zev.h"
@@ -580,7 +581,7 @@ int mif_lex_shutdown(int /*exit_after*/) {
 
 mif_src_t* mif_open(const char* path) {
     if (path == nullptr || *path == 0) return nullptr;
-    FILE* file = fopen(path, "rb");
+    FILE* file = mifdriver::platform::OpenRegularFile(path);
     if (file == nullptr) return nullptr;
     return mif_open_stream(file, path);
 }

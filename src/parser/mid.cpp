@@ -1,6 +1,8 @@
 // Splitting .MID lines into column strings.
 #include "parser/mid.h"
 
+#include "platform/files.h"
+
 #include <cstring>
 
 namespace {
@@ -141,7 +143,7 @@ bool quote_left_open(const char* text, int len, char delim, int ncols, quote_sca
 
 mid_src_t* mid_open(const char* path, const char* delimiter, int ncols) {
     if (path == nullptr || *path == 0) return nullptr;
-    FILE* file = fopen(path, "rb");
+    FILE* file = mifdriver::platform::OpenRegularFile(path);
     if (file == nullptr) return nullptr;
     mid_src_t* mid = static_cast<mid_src_t*>(F_Alloc(sizeof(mid_src_t)));
     mid->file = file;

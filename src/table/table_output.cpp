@@ -14,6 +14,7 @@
 // Every number is formatted with std::to_chars, which ignores the locale.
 #include "interface/call_guard.h"
 #include "platform/codepage.h"
+#include "platform/files.h"
 #include "table/field_values.h"
 #include "table/table.h"
 
@@ -271,6 +272,8 @@ TFgnFmtErr MIFTbl::MT_PrintRow(std::ostream&, CFgnTblData** row) {
     if (m_bReadOnly == FgnTrue) return FgnErrReadOnly;
     if (!m_Out.is_open()) {
         if (m_pszName == nullptr) return FgnErrNoFileName;
+        // Opening a FIFO for writing would wait for a reader.
+        if (cp::IsNonRegularFile(m_pszName)) return FgnErrBadState;
         m_Out.clear();
         m_Out.open(m_pszName, std::ios::out | std::ios::trunc);
         if (!m_Out.is_open()) return FgnErrBadState;

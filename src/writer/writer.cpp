@@ -13,6 +13,7 @@
 #include "model/regions.h"
 #include "model/settings.h"
 #include "model/simple_entities.h"
+#include "platform/files.h"
 #include "table/table.h"
 
 #include <algorithm>
@@ -176,11 +177,14 @@ TFgnFmtErr MIFWriter::LoadData() {
         if (m_pszMifPath == nullptr || m_pszMidPath == nullptr) return FgnErrNoFileName;
         // A second load keeps the stream that is open and usable.
         if (m_Out.is_open()) return FgnErrBadState;
+        // Opening a FIFO for writing waits for a reader; a device is no file to save into.
+        if (mifdriver::platform::IsNonRegularFile(m_pszMifPath)) return FgnErrBadState;
         m_Out.clear();
         m_Out.imbue(std::locale::classic());
         m_Out.open(m_pszMifPath, std::ios::out | std::ios::trunc);
         if (m_Out.fail()) return FgnErrBadState;
         m_bMifOpened = FgnTrue;
+        m_pIni->Reload();
         if (MIF_ReadWriterSettings(m_pIni, &m_dArcAngle, &m_pszCoordSys, &m_pszCharset) !=
             FgnErrNone) {
             m_Out.close();
