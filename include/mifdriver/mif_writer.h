@@ -14,6 +14,7 @@
 
 #include <fstream>
 #include <list>
+#include <string>
 
 class MIFTbl;
 class MIFReadIni;
@@ -28,6 +29,9 @@ class MIFDRIVER_API MIFWriter : public CFgnWriter {
     MIFWriter& operator=(const MIFWriter&) = delete;
 
     TFgnFmtErr LoadData() override;
+    // Fails, removing both files, rather than write a pair that would not
+    // read back: a number that is not finite, or a text too long for one
+    // quoted string (GetSaveError then says which object).
     TFgnFmtErr SaveData() override;
     TFgnFmtErr UnloadData() override;
     TFgnFmtErr AddPnt(const char* key, const char* layer, double x, double y,
@@ -91,6 +95,11 @@ class MIFDRIVER_API MIFWriter : public CFgnWriter {
                                       TFgnJustification justification, double angle, double spacing,
                                       TFgnFmtErr& err) override;
 
+    // Why the last SaveData failed, naming the object or row, when the writer
+    // can tell more than the result code; null after a successful save or
+    // when it cannot. Owned by the writer, valid until the next SaveData.
+    const char* GetSaveError() const;
+
   protected:
     // The constructors' common part: copies the paths and sets the initial values.
     void MW_Init(const char* mifPath, const char* midPath);
@@ -109,6 +118,10 @@ class MIFDRIVER_API MIFWriter : public CFgnWriter {
     void CleanUp();
     // Destroys every entity of the list.
     void DeleteRows();
+    // Keeps text as the save error (kept unchanged when memory runs out).
+    void MW_SetSaveError(const std::string& text) noexcept;
+    // Names the first entity whose own extent is not finite.
+    std::string MW_NonFiniteBoundsProblem();
 
     // Bounds of the entities, starting afresh: the points of each entity
     // kind, the full extent of arcs, a text's anchor and one size above it.
@@ -139,6 +152,7 @@ class MIFDRIVER_API MIFWriter : public CFgnWriter {
     MIFReadIni* m_pIni;     // owned; built from the settings path
     TFgnBool m_bInitFailed; // a constructor ran out of memory: LoadData fails
     TFgnBool m_bMifOpened;  // LoadData created the .MIF since the last clean-up
+    char* m_pszSaveError;   // owned, new[]; see GetSaveError
 };
 
 extern "C" {

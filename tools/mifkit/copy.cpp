@@ -788,7 +788,9 @@ int RunCopy(int argc, char** argv) {
     writer.UnloadData();
     reader.UnloadData();
     if (saved != FgnErrNone) {
-        FileError(out, std::string("cannot be written: ") + CodeName(saved));
+        const char* why = writer.GetSaveError();
+        FileError(out,
+                  std::string("cannot be written: ") + (why != nullptr ? why : CodeName(saved)));
         return kFailure;
     }
     if (std::rename(tmpMid.c_str(), outMid.c_str()) != 0) {
