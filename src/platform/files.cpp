@@ -25,6 +25,17 @@ std::FILE* OpenRegularFile(const char* path) {
     return file;
 }
 
+void OpenOutputFile(std::ofstream& out, const char* path) {
+    struct stat info;
+    const bool existed = ::stat(path, &info) == 0;
+    try {
+        out.open(path, std::ios::out | std::ios::trunc);
+    } catch (...) {
+        if (!existed) std::remove(path);
+        throw;
+    }
+}
+
 bool IsNonRegularFile(const char* path) {
     struct stat info;
     return path != nullptr && *path != '\0' && ::stat(path, &info) == 0 && !S_ISREG(info.st_mode);

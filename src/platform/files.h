@@ -3,6 +3,7 @@
 #define MIFDRIVER_PLATFORM_FILES_H
 
 #include <cstdio>
+#include <fstream>
 
 namespace mifdriver::platform {
 
@@ -14,6 +15,11 @@ std::FILE* OpenRegularFile(const char* path);
 // Whether path names something that exists and is not a regular file (after
 // following links): an output there would block, or write to a device.
 bool IsNonRegularFile(const char* path);
+
+// Opens out on path for writing, truncated. filebuf::open creates the file
+// before it allocates its buffer: when that allocation throws, a file this
+// call created is removed before the exception goes on.
+void OpenOutputFile(std::ofstream& out, const char* path);
 
 } // namespace mifdriver::platform
 

@@ -86,8 +86,13 @@ MIFTbl::MIFTbl(const char* name, TFgnBool allLayers)
     m_Out.imbue(std::locale::classic());
     // An existing FIFO or device is left alone (the save then fails): opening
     // a FIFO for writing would wait for a reader.
-    if (m_pszName != nullptr && !mifdriver::platform::IsNonRegularFile(m_pszName))
-        m_Out.open(m_pszName, std::ios::out | std::ios::trunc);
+    try {
+        if (m_pszName != nullptr && !mifdriver::platform::IsNonRegularFile(m_pszName))
+            mifdriver::platform::OpenOutputFile(m_Out, m_pszName);
+    } catch (...) { // no room for the stream's buffer: the destructor will not run
+        delete[] m_pszName;
+        throw;
+    }
 }
 
 MIFTbl::~MIFTbl() {

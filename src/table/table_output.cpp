@@ -276,7 +276,7 @@ TFgnFmtErr MIFTbl::MT_PrintRow(std::ostream&, CFgnTblData** row) {
         // Opening a FIFO for writing would wait for a reader.
         if (cp::IsNonRegularFile(m_pszName)) return FgnErrBadState;
         m_Out.clear();
-        m_Out.open(m_pszName, std::ios::out | std::ios::trunc);
+        cp::OpenOutputFile(m_Out, m_pszName);
         if (!m_Out.is_open()) return FgnErrBadState;
     }
     if (!m_Out) return FgnErrFailed;

@@ -252,18 +252,24 @@ TFgnFmtErr MIFWriter::LoadData() {
         if (m_Out.is_open()) return FgnErrBadState;
         // Opening a FIFO for writing waits for a reader; a device is no file to save into.
         if (mifdriver::platform::IsNonRegularFile(m_pszMifPath)) return FgnErrBadState;
+        // Everything that can fail comes before the .MIF is created, so a
+        // failed load leaves no file behind.
+        m_pIni->Reload();
+        if (MIF_ReadWriterSettings(m_pIni, &m_dArcAngle, &m_pszCoordSys, &m_pszCharset) !=
+            FgnErrNone)
+            return FgnErrFailed;
         m_Out.clear();
         m_Out.imbue(std::locale(std::locale::classic(), new FiniteNumPut));
         m_Out.iword(FiniteNumPut::NonFiniteMark()) = 0;
-        m_Out.open(m_pszMifPath, std::ios::out | std::ios::trunc);
-        if (m_Out.fail()) return FgnErrBadState;
-        m_bMifOpened = FgnTrue;
-        m_pIni->Reload();
-        if (MIF_ReadWriterSettings(m_pIni, &m_dArcAngle, &m_pszCoordSys, &m_pszCharset) !=
-            FgnErrNone) {
-            m_Out.close();
-            return FgnErrFailed;
+        mifdriver::platform::OpenOutputFile(m_Out, m_pszMifPath);
+        if (m_Out.fail()) {
+            if (m_Out.is_open()) {
+                m_Out.close();
+                RemoveOutput(m_pszMifPath);
+            }
+            return FgnErrBadState;
         }
+        m_bMifOpened = FgnTrue;
         return FgnErrNone;
     });
 }
