@@ -223,8 +223,9 @@ class MIFDRIVER_API CFgnTblClmnLgcl : public CFgnTblClmn {
     TFgnClmnType GetType(TFgnFmtErr& err) override;
 };
 
-// An attribute table with its rows. Every changing operation answers
-// FgnErrReadOnly on a table that was read from a file.
+// An attribute table with its rows. The column, row and field changes answer
+// FgnErrReadOnly on a table that was read from a file; LinkLayer there, as on
+// a table for all layers, does nothing and answers FgnErrNone.
 class MIFDRIVER_API CFgnTbl {
   public:
     // The concrete class sets m_bReadOnly; it starts FgnFalse only so it is never read unset.
@@ -240,7 +241,8 @@ class MIFDRIVER_API CFgnTbl {
 
     // Not overridden by the driver: null with FgnErrNotImplemented.
     virtual const CFgnErr* GetLastError(TFgnFmtErr& err) const;
-    // Adds a layer to the table's layer list (the name is copied).
+    // Adds a layer to the table's layer list (the name is copied); FgnErrNone
+    // without a change on a read table or a table for all layers.
     virtual TFgnFmtErr LinkLayer(const char* layer) = 0;
     // Adds a text column; FgnErrFailed for an empty or repeated name or after the first AddRow.
     virtual TFgnFmtErr AddClmnChar(const char* name, TFgnBool key, TFgnBool indexed,

@@ -29,6 +29,9 @@ class MIFDRIVER_API MIFWriter : public CFgnWriter {
     MIFWriter& operator=(const MIFWriter&) = delete;
 
     TFgnFmtErr LoadData() override;
+    // Fails, removing both files, rather than write a pair that would not
+    // read back: a number that is not finite, or a text too long for one
+    // quoted string (GetSaveError then says which object).
     TFgnFmtErr SaveData() override;
     TFgnFmtErr UnloadData() override;
     TFgnFmtErr AddPnt(const char* key, const char* layer, double x, double y,
@@ -101,6 +104,10 @@ class MIFDRIVER_API MIFWriter : public CFgnWriter {
     // Compares two key texts as that match does: byte by byte, ASCII letters
     // without regard to case; < 0, 0 or > 0. Null counts as "".
     static int CompareKeys(const char* a, const char* b);
+    // Why the last SaveData failed, naming the object or row, when the writer
+    // can tell more than the result code; null after a successful save or
+    // when it cannot. Owned by the writer, valid until the next SaveData.
+    const char* GetSaveError() const;
 
   protected:
     // The constructors' common part: copies the paths and sets the initial values.
@@ -120,6 +127,10 @@ class MIFDRIVER_API MIFWriter : public CFgnWriter {
     void CleanUp();
     // Destroys every entity of the list.
     void DeleteRows();
+    // Keeps text as the save error (kept unchanged when memory runs out).
+    void MW_SetSaveError(const std::string& text) noexcept;
+    // Names the first entity whose own extent is not finite.
+    std::string MW_NonFiniteBoundsProblem();
 
     // Bounds of the entities, starting afresh: the points of each entity
     // kind, the full extent of arcs, a text's anchor and one size above it.
@@ -150,6 +161,7 @@ class MIFDRIVER_API MIFWriter : public CFgnWriter {
     MIFReadIni* m_pIni;     // owned; built from the settings path
     TFgnBool m_bInitFailed; // a constructor ran out of memory: LoadData fails
     TFgnBool m_bMifOpened;  // LoadData created the .MIF since the last clean-up
+    char* m_pszSaveError;   // owned, new[]; see GetSaveError
 };
 
 extern "C" {

@@ -65,9 +65,18 @@ char* MIFReadIni::GetFile() const {
     return m_pszFile;
 }
 
+void MIFReadIni::Reload() const {
+    m_Cache.Load(m_pszFile);
+    m_bRead = true;
+}
+
 char* MIFReadIni::Read(const char* section, const char* key, const char* defaultValue) const {
-    mifdriver::platform::GetPrivateProfileStringA(section, key, defaultValue, answer, sizeof answer,
-                                                  m_pszFile);
+    if (!m_bRead) Reload();
+    if (m_Cache.Loaded())
+        m_Cache.Get(section, key, defaultValue, answer, sizeof answer);
+    else
+        mifdriver::platform::GetPrivateProfileStringA(section, key, defaultValue, answer,
+                                                      sizeof answer, m_pszFile);
     return answer;
 }
 

@@ -8,6 +8,7 @@
 #define MIFDRIVER_MODEL_SETTINGS_H
 
 #include "mifdriver/fgn_types.h"
+#include "platform/profile.h"
 
 // Read access to one settings file. The name is used as given: a bare name
 // is looked up relative to the current directory (see platform/profile.h).
@@ -27,6 +28,11 @@ class MIFReadIni {
 
     // The file name, owned by the object.
     char* GetFile() const;
+    // Reads the file again, once, for the lookups that follow (each LoadData
+    // does this). Without it the first lookup reads the file. When memory
+    // runs out the lookups scan the file each time instead; the answers are
+    // the same. Never throws.
+    void Reload() const;
     // The value of key in section, or defaultValue (empty when null) when the
     // file, the section or the key is missing, cut to 127 characters. A null
     // section or key counts as missing. Returns the thread's answer buffer.
@@ -34,6 +40,8 @@ class MIFReadIni {
 
   private:
     char* m_pszFile; // owned, new[]
+    mutable mifdriver::platform::ProfileCache m_Cache;
+    mutable bool m_bRead = false; // the file was read into m_Cache (or that failed)
 };
 
 // Host name for a MIF number: the entry under the number's decimal text in

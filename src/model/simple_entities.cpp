@@ -224,7 +224,9 @@ const char* MIFText::GetText(TFgnFmtErr& err) const {
 TFgnFmtErr MIFText::Print(std::ostream& os) const {
     if (os.fail()) return FgnErrFailed;
     try {
-        os << "Text\n\t\"" << MIF_EscapeText(m_pszText) << "\"\n\t";
+        const std::string text = MIF_EscapeText(m_pszText);
+        if (!MIF_QuotedTextFits(text)) return FgnErrFailed;
+        os << "Text\n\t\"" << text << "\"\n\t";
 
         double size = 0.0, angle = 0.0, spacing = 0.0;
         long fore = 0, back = 0;
@@ -360,7 +362,9 @@ const char* MIFMText::GetText(TFgnFmtErr& err) const {
 TFgnFmtErr MIFMText::Print(std::ostream& os) const {
     if (os.fail()) return FgnErrFailed;
     try {
-        os << "Text\n\t \"" << MIF_EscapeText(m_pszText) << "\"\n";
+        const std::string text = MIF_EscapeText(m_pszText);
+        if (!MIF_QuotedTextFits(text)) return FgnErrFailed;
+        os << "Text\n\t \"" << text << "\"\n";
         if (os.fail()) return FgnErrFailed;
         TFgnFmtErr err = m_MinPt.Print(os);
         if (err != FgnErrNone) return err;

@@ -1,5 +1,7 @@
 #include "model/text_escape.h"
 
+#include "parser/lexer.h"
+
 #include <cstring>
 
 std::string MIF_EscapeText(const char* text) {
@@ -23,4 +25,8 @@ std::string MIF_EscapeText(const char* text) {
         }
     }
     return out;
+}
+
+bool MIF_QuotedTextFits(const std::string& escaped) {
+    return escaped.size() + 2 < static_cast<size_t>(MIF_STRING_MAX);
 }

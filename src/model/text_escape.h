@@ -10,4 +10,9 @@
 // May throw std::bad_alloc.
 std::string MIF_EscapeText(const char* text);
 
+// Whether the escaped text, once between its quotes, stays within what the
+// lexer reads as one string (shorter than MIF_STRING_MAX bytes). A longer one
+// would make a file that cannot be read, so it is not written at all.
+bool MIF_QuotedTextFits(const std::string& escaped);
+
 #endif

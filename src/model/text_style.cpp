@@ -146,7 +146,9 @@ TFgnFmtErr MIFStyleText::Print(std::ostream& os) const {
         if (m_pszFont != nullptr) {
             int style = (m_bBold == FgnTrue ? 1 : 0) + (m_bItalic == FgnTrue ? 2 : 0) +
                         (m_bUnderline == FgnTrue ? 4 : 0);
-            os << "\tFont (\"" << MIF_EscapeText(m_pszFont) << "\"," << style << ",0,"
+            const std::string font = MIF_EscapeText(m_pszFont);
+            if (!MIF_QuotedTextFits(font)) return FgnErrFailed;
+            os << "\tFont (\"" << font << "\"," << style << ",0,"
                << SwapRedBlue(m_lForeColor < 0 ? 0 : m_lForeColor);
             if (m_bHasBackColor == FgnTrue)
                 os << ',' << SwapRedBlue(m_lBackColor < 0 ? white : m_lBackColor);

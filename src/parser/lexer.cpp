@@ -15,6 +15,10 @@
 // byte past the view while input continues does not match, so a token of
 // `half` bytes or more is a lexical error instead of being cut in two; the
 // result never depends on how the file happens to fall into reads.
+// A quoted string that runs past its view is the one exception: the window
+// (and the token text area) grows for it up to MIF_STRING_MAX bytes, and
+// shrinks back before the next token, so a text the writer escaped onto one
+// long line reads back.
 //
 // Numbers. The four number classes are compiled as expressions at start-up
 // (the class table stays the single definition), but matched by one pass that
@@ -28,6 +32,8 @@
 // lines count LF characters in everything consumed (white space, words and
 // strings), so CR LF counts once.
 #include "parser/lexer.h"
+
+#include "platform/files.h"
 
 #include "runtime/numbers.h"
 #include "runtime/regex.h"
@@ -236,6 +242,11 @@ void refill(mif_src_t* src) {
         memmove(src->buf, src->cur, static_cast<size_t>(src->avail));
         src->cur = src->buf;
     }
+    if (src->cap > 2 * src->half) { // grown for a long string: back to the usual size
+        src->buf = static_cast<char*>(F_Realloc(src->buf, static_cast<size_t>(2 * src->half + 1)));
+        src->cap = 2 * src->half;
+        src->cur = src->buf;
+    }
     size_t want = static_cast<size_t>(2 * src->half - src->avail);
     size_t got = fread(src->buf + src->avail, 1, want, src->file);
     if (got < want) src->eof = 1; // end of file, or a failed read ends the input here
@@ -408,8 +419,10 @@ int match_word(mif_src_t* src, const view& v, int* lines) {
 }
 
 // Quoted string content into the text area, "" reduced to one quote;
-// returns the bytes consumed (both quotes included), 0 when none.
-int match_string(mif_src_t* src, const view& v, int* lines) {
+// returns the bytes consumed (both quotes included), 0 when none. *open
+// tells that the string ran to the end of the view while input continues.
+int match_string(mif_src_t* src, const view& v, int* lines, int* open) {
+    *open = 0;
     if (v.len == 0 || v.p[0] != '"') return 0;
     int out = 0;
     int nl = 0;
@@ -422,7 +435,10 @@ int match_string(mif_src_t* src, const view& v, int* lines) {
                 ++i;
                 continue;
             }
-            if (i + 1 == v.len && !v.final) return 0; // could be the first of a pair
+            if (i + 1 == v.len && !v.final) { // could be the first of a pair
+                *open = 1;
+                return 0;
+            }
             src->text_length = out;
             *lines = nl;
             return i + 1;
@@ -430,12 +446,72 @@ int match_string(mif_src_t* src, const view& v, int* lines) {
         if (c == '\n') ++nl;
         src->text[out++] = static_cast<char>(c);
     }
-    return 0; // no closing quote in the view
+    *open = !v.final; // no closing quote in the view
+    return 0;
+}
+
+// The usual view at the current position: the first min(avail, half) bytes.
+view token_view(mif_src_t* src) {
+    view v;
+    v.p = reinterpret_cast<const unsigned char*>(src->cur);
+    v.len = src->avail < src->half ? src->avail : src->half;
+    v.final = src->avail <= src->half ? input_ends_after_window(src) : 0;
+    return v;
+}
+
+// Widens *v for a quoted string that ran past it: first over the rest of the
+// window, then by moving the unread bytes to the start of the window and
+// reading on into a grown one, up to MIF_STRING_MAX bytes. Grows the token
+// text area to match. False when the view cannot grow.
+bool widen_string_view(mif_src_t* src, view* v) {
+    if (v->final || v->len >= MIF_STRING_MAX) return false;
+    if (src->avail <= v->len) {
+        if (src->eof || src->file == nullptr) return false;
+        long consumed = static_cast<long>(src->cur - src->buf);
+        if (consumed > 0) {
+            src->moved_bytes += consumed;
+            src->moved_lines += src->window_lines;
+            src->window_lines = 0;
+            memmove(src->buf, src->cur, static_cast<size_t>(src->avail));
+            src->cur = src->buf;
+        }
+        if (src->avail == src->cap) {
+            long grown = 2L * src->cap;
+            if (grown > MIF_STRING_MAX) grown = MIF_STRING_MAX;
+            src->buf = static_cast<char*>(F_Realloc(src->buf, static_cast<size_t>(grown) + 1));
+            src->cap = static_cast<int>(grown);
+            src->cur = src->buf;
+        }
+        size_t want = static_cast<size_t>(src->cap - src->avail);
+        size_t got = fread(src->buf + src->avail, 1, want, src->file);
+        if (got < want) src->eof = 1;
+        src->avail += static_cast<int>(got);
+        src->buf[src->avail] = 0;
+    }
+    const int len = src->avail < MIF_STRING_MAX ? src->avail : MIF_STRING_MAX;
+    if (len + 1 > src->text_cap) {
+        src->text = static_cast<char*>(F_Realloc(src->text, static_cast<size_t>(len) + 1));
+        src->text_cap = len + 1;
+    }
+    const int was_final = v->final;
+    const int was_len = v->len;
+    v->p = reinterpret_cast<const unsigned char*>(src->cur);
+    v->len = len;
+    v->final = src->avail <= MIF_STRING_MAX ? input_ends_after_window(src) : 0;
+    return v->len > was_len || v->final != was_final;
 }
 
 void set_text_empty(mif_src_t* src) {
     src->text[0] = 0;
     src->text_length = 0;
+}
+
+// Gives the token text area back its usual size after a long string.
+void shrink_text(mif_src_t* src) {
+    if (src->text_cap <= MIF_WINDOW_HALF + 1) return;
+    src->text = static_cast<char*>(F_Realloc(src->text, MIF_WINDOW_HALF + 1));
+    src->text_cap = MIF_WINDOW_HALF + 1;
+    set_text_empty(src);
 }
 
 // Candidates from a prepared array of class pointers.
@@ -457,16 +533,14 @@ struct code_cursor {
 // Steps 4 to 8 of a scan, after the flags have been served.
 template <typename Cursor>
 int scan(mif_src_t* src, Cursor cands) {
+    shrink_text(src);
     skip_space(src);
     if (src->avail == 0) {
         src->last = MIF_TOK_EOF;
         set_text_empty(src);
         return MIF_TOK_EOF;
     }
-    view v;
-    v.p = reinterpret_cast<const unsigned char*>(src->cur);
-    v.len = src->avail < src->half ? src->avail : src->half;
-    v.final = src->avail <= src->half ? input_ends_after_window(src) : 0;
+    view v = token_view(src);
 
     number_shape shape;
     shape.measured = 0;
@@ -488,9 +562,17 @@ int scan(mif_src_t* src, Cursor cands) {
         case MIF_KIND_WORD:
             consumed = match_word(src, v, &lines);
             break;
-        case MIF_KIND_STRING:
-            consumed = match_string(src, v, &lines);
+        case MIF_KIND_STRING: {
+            int open = 0;
+            consumed = match_string(src, v, &lines, &open);
+            if (consumed == 0 && open) {
+                while (consumed == 0 && open && widen_string_view(src, &v))
+                    consumed = match_string(src, v, &lines, &open);
+                // Any later class sees the usual view again (the window may have moved).
+                if (consumed == 0) v = token_view(src);
+            }
             break;
+        }
         default:
             break;
         }
@@ -591,7 +673,7 @@ int mif_lex_shutdown(int /*exit_after*/) {
 
 mif_src_t* mif_open(const char* path) {
     if (path == nullptr || *path == 0) return nullptr;
-    FILE* file = fopen(path, "rb");
+    FILE* file = mifdriver::platform::OpenRegularFile(path);
     if (file == nullptr) return nullptr;
     return mif_open_stream(file, path);
 }
@@ -604,10 +686,12 @@ mif_src_t* mif_open_stream(FILE* file, const char* path) {
     src->file = file;
     src->half = half_setting();
     src->path = F_StrDup(path);
-    src->buf = static_cast<char*>(F_Alloc(static_cast<size_t>(2 * src->half + 1)));
+    src->cap = 2 * src->half;
+    src->buf = static_cast<char*>(F_Alloc(static_cast<size_t>(src->cap + 1)));
     src->buf[0] = 0;
     src->cur = src->buf;
     src->text = static_cast<char*>(F_Alloc(MIF_WINDOW_HALF + 1));
+    src->text_cap = MIF_WINDOW_HALF + 1;
     set_text_empty(src);
     return src;
 }

@@ -11,7 +11,9 @@
 // A token is matched within the first `half` unread bytes (MIF_WINDOW_HALF
 // unless a test changed it): a token that cannot be decided there, because it
 // would run past them while more input follows, matches no class and is a
-// lexical error instead of being split. NUL bytes are never part of a token
+// lexical error instead of being split. A quoted string is the exception: it
+// may run past the view, and the window grows for that one token, up to
+// MIF_STRING_MAX bytes (quotes included). NUL bytes are never part of a token
 // and are not white space.
 //
 // Threads. The class table and the candidate lists are built once for the
@@ -102,6 +104,9 @@ enum {
 enum { MIF_GRAMMAR_HEADER = 0, MIF_GRAMMAR_OBJECT = 1 };
 
 #define MIF_WINDOW_HALF 10240
+// A quoted string shorter than this many bytes, its quotes included, is
+// always read whole; the writer writes none longer (1 MiB).
+#define MIF_STRING_MAX (1 << 20)
 #define MIF_WINDOW_HALF_MIN 16 // room for the longest keyword
 #define MIF_COUNT_LEVELS 11
 
@@ -134,7 +139,8 @@ typedef struct mif_count_level {
 typedef struct mif_src {
     char* path;       // copy of the path given to mif_open
     FILE* file;       // read in binary mode
-    char* buf;        // window: two halves and a terminating zero byte
+    char* buf;        // window: cap bytes and a terminating zero byte
+    int cap;          // 2 * half, more only while a long string is read
     char* cur;        // current position in the window
     int pending;      // pushed-back token code, 0 when none
     int last;         // code of the last token the scanner returned
@@ -149,8 +155,9 @@ typedef struct mif_src {
     int err_code;     // MIF_ERR_*
     long err_offset;  // byte offset of the error in the file
     long err_line;    // 1-based line of that offset
-    char* text;       // token text area, MIF_WINDOW_HALF bytes and a terminator
+    char* text;       // token text area: text_cap bytes, a terminator among them
     int text_length;
+    int text_cap;     // MIF_WINDOW_HALF + 1, more only after a long string
     long token_start; // file offsets of the last token returned
     long token_end;
     mif_count_level_t counts[MIF_COUNT_LEVELS];
@@ -210,7 +217,8 @@ int mif_lex_next(int grammar, int state);
 int mif_lex_next_candidates(const int* codes);
 // Text of the token last returned: keyword as written, matched text, word,
 // or quoted string content with doubled quotes reduced; "" for 0, 20 and 257.
-// Valid until the next scan; never NULL. At most `half` bytes.
+// Valid until the next scan; never NULL. At most `half` bytes, or less than
+// MIF_STRING_MAX for a string.
 const char* mif_lex_text(void);
 int mif_lex_text_length(void);
 // File offsets of the first byte of the token last returned and of the byte

@@ -1,6 +1,8 @@
 // Splitting .MID lines into column strings.
 #include "parser/mid.h"
 
+#include "platform/files.h"
+
 #include <cstring>
 
 namespace {
@@ -98,15 +100,35 @@ int read_line(mid_src_t* mid, bool append) {
     return ds->length;
 }
 
-// Whether one of the first ncols fields of the line opens a quote that the
-// line does not close: the value then goes on on the next line.
-bool quote_left_open(const char* text, int len, char delim, int ncols) {
+// Where the quote scan of a record stopped: the field it was in and the byte
+// after the last one looked at, while a quote stays open.
+struct quote_scan {
+    int field = 0;
     int pos = 0;
-    for (int i = 0; i < ncols && pos < len; ++i) {
-        int p = pos;
-        if (text[p] == '"') {
-            for (++p;; ++p) {
-                if (p >= len) return true;
+    bool open = false;
+};
+
+// Whether one of the first ncols fields of the record opens a quote that the
+// text does not close: the value then goes on on the next line. Each call
+// resumes where the previous one stopped (the record only grows at its end),
+// so joining many lines stays linear in the record.
+bool quote_left_open(const char* text, int len, char delim, int ncols, quote_scan* scan) {
+    int p = scan->pos;
+    for (int i = scan->field; i < ncols; ++i) {
+        if (!scan->open) {
+            if (p >= len) return false;
+            if (text[p] == '"') {
+                scan->open = true;
+                ++p;
+            }
+        }
+        if (scan->open) {
+            for (;; ++p) {
+                if (p >= len) {
+                    scan->field = i;
+                    scan->pos = p;
+                    return true;
+                }
                 if (text[p] != '"') continue;
                 if (p + 1 < len && text[p + 1] == '"') {
                     ++p;
@@ -114,11 +136,12 @@ bool quote_left_open(const char* text, int len, char delim, int ncols) {
                 }
                 break;
             }
+            scan->open = false;
         }
         const char* cut =
             static_cast<const char*>(memchr(text + p, delim, static_cast<size_t>(len - p)));
         if (cut == nullptr) return false;
-        pos = static_cast<int>(cut - text) + 1;
+        p = static_cast<int>(cut - text) + 1;
     }
     return false;
 }
@@ -127,7 +150,7 @@ bool quote_left_open(const char* text, int len, char delim, int ncols) {
 
 mid_src_t* mid_open(const char* path, const char* delimiter, int ncols) {
     if (path == nullptr || *path == 0) return nullptr;
-    FILE* file = fopen(path, "rb");
+    FILE* file = mifdriver::platform::OpenRegularFile(path);
     if (file == nullptr) return nullptr;
     mid_src_t* mid = static_cast<mid_src_t*>(F_Alloc(sizeof(mid_src_t)));
     mid->file = file;
@@ -151,7 +174,9 @@ char** mid_next_row(mid_src_t* mid) {
     const char delim = mid->delimiter;
     // A quoted value may hold line ends (writers put a text's own newlines
     // there): the record goes on until its quote closes.
-    while (line->text[len - 1] == '\n' && quote_left_open(line->text, len, delim, mid->ncols)) {
+    quote_scan scan;
+    while (line->text[len - 1] == '\n' &&
+           quote_left_open(line->text, len, delim, mid->ncols, &scan)) {
         int joined = read_line(mid, true);
         if (joined <= len) break; // end of file, or the record grew too long
         len = joined;

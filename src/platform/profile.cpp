@@ -1,14 +1,15 @@
 // Private-profile lookup over a plain file.
 //
-// The file is scanned line by line through a fixed buffer on every call: the
-// settings file is small and read a handful of times per object, and a scan
-// that stores nothing beyond one bounded line cannot be made to exhaust
-// memory by a hostile file.
+// The file is scanned line by line through a fixed buffer. A single lookup
+// scans it and stores nothing beyond one bounded line; ProfileCache scans it
+// once into a map, so that many lookups over a large file do not rescan it.
 #include "platform/profile.h"
+
+#include "platform/files.h"
 
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
+#include <string>
 
 namespace mifdriver::platform {
 
@@ -61,13 +62,14 @@ int copy_answer(const char* begin, const char* end, char* buffer, int size) {
     return n;
 }
 
-// Looks key up in section; on success copies the value into buffer.
-bool lookup(std::FILE* f, const char* section, const char* key, char* buffer, int size,
-            int* copied) {
+// Walks the file's entries in order: section(begin, end) for each section
+// header, entry(key begin, key end, value begin, value end) for each
+// "key=value" line, which returns true to stop the walk.
+template <class Section, class Entry>
+void for_each_entry(std::FILE* f, Section&& section, Entry&& entry) {
     char line[max_line];
     int length = 0;
     bool first = true;
-    bool in_section = false;
     while (next_line(f, line, &length)) {
         const char* begin = line;
         // A NUL inside the line ends it, as it would end any text read from it.
@@ -82,22 +84,46 @@ bool lookup(std::FILE* f, const char* section, const char* key, char* buffer, in
                 static_cast<const char*>(std::memchr(name, ']', static_cast<size_t>(end - name)));
             const char* name_end = close != nullptr ? close : end;
             trim(&name, &name_end);
-            in_section = same_name(name, name_end, section);
+            section(name, name_end);
             continue;
         }
-        if (!in_section) continue;
         const char* eq =
             static_cast<const char*>(std::memchr(begin, '=', static_cast<size_t>(end - begin)));
         if (eq == nullptr) continue;
         const char* name_end = eq;
         trim(&begin, &name_end);
-        if (!same_name(begin, name_end, key)) continue;
         const char* value = eq + 1;
         trim(&value, &end);
-        *copied = copy_answer(value, end, buffer, size);
-        return true;
+        if (entry(begin, name_end, value, end)) return;
     }
-    return false;
+}
+
+// Looks key up in section; on success copies the value into buffer.
+bool lookup(std::FILE* f, const char* section, const char* key, char* buffer, int size,
+            int* copied) {
+    bool in_section = false;
+    bool found = false;
+    for_each_entry(
+        f, [&](const char* begin, const char* end) { in_section = same_name(begin, end, section); },
+        [&](const char* name, const char* name_end, const char* value, const char* end) {
+            if (!in_section || !same_name(name, name_end, key)) return false;
+            *copied = copy_answer(value, end, buffer, size);
+            found = true;
+            return true;
+        });
+    return found;
+}
+
+// The map key of a section and a key: both lower-cased, joined by a NUL,
+// which neither can hold.
+std::string entry_name(const char* section, const char* section_end, const char* key,
+                       const char* key_end) {
+    std::string name;
+    name.reserve(static_cast<size_t>((section_end - section) + (key_end - key) + 1));
+    for (const char* p = section; p != section_end; ++p) name += ascii_lower(*p);
+    name += '\0';
+    for (const char* p = key; p != key_end; ++p) name += ascii_lower(*p);
+    return name;
 }
 
 } // namespace
@@ -106,14 +132,68 @@ int GetPrivateProfileStringA(const char* section, const char* key, const char* d
                              char* buffer, int size, const char* file) {
     if (buffer == nullptr || size <= 0) return 0;
     if (section != nullptr && key != nullptr && file != nullptr && *file != '\0') {
-        if (std::FILE* f = std::fopen(file, "rb")) {
-            // Only a regular file has an end: a device or pipe could feed the scan forever.
-            struct stat info;
+        // Only a regular file has an end: a device or pipe could feed the scan forever.
+        if (std::FILE* f = OpenRegularFile(file)) {
             int copied = 0;
-            bool found = fstat(fileno(f), &info) == 0 && S_ISREG(info.st_mode) &&
-                         lookup(f, section, key, buffer, size, &copied);
+            bool found = lookup(f, section, key, buffer, size, &copied);
             std::fclose(f);
             if (found) return copied;
+        }
+    }
+    const char* value = defaultValue != nullptr ? defaultValue : "";
+    return copy_answer(value, value + std::strlen(value), buffer, size);
+}
+
+bool ProfileCache::Load(const char* file) noexcept {
+    Clear();
+    try {
+        std::FILE* f = file != nullptr && *file != '\0' ? OpenRegularFile(file) : nullptr;
+        if (f != nullptr) {
+            struct closer {
+                std::FILE* f;
+                ~closer() { std::fclose(f); }
+            } close_file{f};
+            std::string section;
+            bool in_section = false; // entries before the first section header belong to none
+            for_each_entry(
+                f,
+                [&](const char* begin, const char* end) {
+                    section.assign(begin, end);
+                    in_section = true;
+                },
+                [&](const char* name, const char* name_end, const char* value, const char* end) {
+                    if (!in_section) return false;
+                    // emplace keeps the first entry: the first match in file order wins.
+                    m_Entries.emplace(
+                        entry_name(section.data(), section.data() + section.size(), name, name_end),
+                        std::string(value, end));
+                    return false;
+                });
+        }
+        m_bLoaded = true;
+    } catch (...) {
+        Clear();
+    }
+    return m_bLoaded;
+}
+
+void ProfileCache::Clear() noexcept {
+    m_Entries.clear();
+    m_bLoaded = false;
+}
+
+int ProfileCache::Get(const char* section, const char* key, const char* defaultValue, char* buffer,
+                      int size) const noexcept {
+    if (buffer == nullptr || size <= 0) return 0;
+    if (section != nullptr && key != nullptr) {
+        try {
+            auto it = m_Entries.find(
+                entry_name(section, section + std::strlen(section), key, key + std::strlen(key)));
+            if (it != m_Entries.end())
+                return copy_answer(it->second.data(), it->second.data() + it->second.size(), buffer,
+                                   size);
+        } catch (...) {
+            // No room for the name: answer as a missing entry would.
         }
     }
     const char* value = defaultValue != nullptr ? defaultValue : "";

@@ -20,6 +20,9 @@
 #ifndef MIFDRIVER_PLATFORM_PROFILE_H
 #define MIFDRIVER_PLATFORM_PROFILE_H
 
+#include <string>
+#include <unordered_map>
+
 namespace mifdriver::platform {
 
 // Copies the value of key in section of file into buffer, or defaultValue
@@ -31,6 +34,28 @@ namespace mifdriver::platform {
 // size <= 0. Never throws and allocates nothing.
 int GetPrivateProfileStringA(const char* section, const char* key, const char* defaultValue,
                              char* buffer, int size, const char* file);
+
+// The entries of one settings file, read once, answering exactly as
+// GetPrivateProfileStringA over that file would. It holds every entry of the
+// file (each line's first 4095 bytes at most).
+class ProfileCache {
+  public:
+    // Reads file (null or empty: no file; a file that cannot be read answers
+    // every lookup with the default). False, with nothing kept, only when
+    // memory ran out. Never throws.
+    bool Load(const char* file) noexcept;
+    // Forgets the entries; Loaded() is then false.
+    void Clear() noexcept;
+    bool Loaded() const noexcept { return m_bLoaded; }
+    // As GetPrivateProfileStringA over the loaded file.
+    int Get(const char* section, const char* key, const char* defaultValue, char* buffer,
+            int size) const noexcept;
+
+  private:
+    // Lower-case section, a NUL, lower-case key -> the value as written.
+    std::unordered_map<std::string, std::string> m_Entries;
+    bool m_bLoaded = false;
+};
 
 } // namespace mifdriver::platform
 

@@ -149,6 +149,8 @@ TFgnFmtErr MIFReader::LoadData() {
         if (m_bLoaded) return FgnErrNone;
         if (m_pszMifPath == nullptr) return FgnErrNoFileName;
         m_bLoaded = 1;
+        // The settings are read once per load, not once per lookup.
+        m_pIni->Reload();
         // A reload starts both iterations afresh.
         m_bObjDone = 0;
         m_bTblDone = 0;

@@ -5,6 +5,7 @@
 #include "interface/call_guard.h"
 #include "parser/mid.h"
 #include "platform/codepage.h"
+#include "platform/files.h"
 #include "table/columns.h"
 #include "table/field_values.h"
 
@@ -85,7 +86,15 @@ MIFTbl::MIFTbl(const char* name, TFgnBool allLayers)
       m_bAllLayers(allLayers == FgnTrue ? 1 : 0), m_nMagicClmn(-1), m_bMagicValid(0) {
     m_bReadOnly = FgnFalse;
     m_Out.imbue(std::locale::classic());
-    if (m_pszName != nullptr) m_Out.open(m_pszName, std::ios::out | std::ios::trunc);
+    // An existing FIFO or device is left alone (the save then fails): opening
+    // a FIFO for writing would wait for a reader.
+    try {
+        if (m_pszName != nullptr && !mifdriver::platform::IsNonRegularFile(m_pszName))
+            mifdriver::platform::OpenOutputFile(m_Out, m_pszName);
+    } catch (...) { // no room for the stream's buffer: the destructor will not run
+        delete[] m_pszName;
+        throw;
+    }
 }
 
 MIFTbl::~MIFTbl() {

@@ -164,6 +164,9 @@ class MIFTbl : public CFgnTbl {
     // Logical one; FgnErrFailed for a null entity, count > 0 with null
     // entities or a failed stream; the codes of MT_PrintRow.
     TFgnFmtErr MT_SaveRows(CFgnEntity** entities, int count);
+    // Why the last MT_SaveRows failed when it can say more than its code
+    // (a Float or Decimal value that is not a finite number), else "".
+    const std::string& MT_Problem() const { return m_sProblem; }
 
   protected:
     // Position of the hidden MAPKEY column of a write table, -1 for none
@@ -180,8 +183,9 @@ class MIFTbl : public CFgnTbl {
     // One .MID line of row (one entry per column, null entries and a null row
     // print empty) into the table's own file, opened now if it is not open
     // yet; out is not used. FgnErrNoFileName without a name, FgnErrBadState
-    // when the file cannot be opened, FgnErrFailed for a failed stream or a
-    // value of an unknown type.
+    // when the file cannot be opened, FgnErrFailed for a failed stream, a
+    // value of an unknown type or a non-finite Float or Decimal value (which
+    // would read back as 0; m_sProblem then names its column).
     TFgnFmtErr MT_PrintRow(std::ostream& out, CFgnTblData** row);
 
     // The column for column index of hdr by its type; null for an unknown
@@ -236,6 +240,7 @@ class MIFTbl : public CFgnTbl {
     int m_nMagicClmn;                       // cached findMagicCol answer
     int m_bMagicValid;                      // 1 while m_nMagicClmn is up to date
     std::vector<int> m_SrcField;            // read: the field of each header column, in order
+    std::string m_sProblem;                 // write: see MT_Problem
 };
 
 #endif

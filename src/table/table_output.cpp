@@ -14,11 +14,13 @@
 // Every number is formatted with std::to_chars, which ignores the locale.
 #include "interface/call_guard.h"
 #include "platform/codepage.h"
+#include "platform/files.h"
 #include "table/field_values.h"
 #include "table/table.h"
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -271,8 +273,10 @@ TFgnFmtErr MIFTbl::MT_PrintRow(std::ostream&, CFgnTblData** row) {
     if (m_bReadOnly == FgnTrue) return FgnErrReadOnly;
     if (!m_Out.is_open()) {
         if (m_pszName == nullptr) return FgnErrNoFileName;
+        // Opening a FIFO for writing would wait for a reader.
+        if (cp::IsNonRegularFile(m_pszName)) return FgnErrBadState;
         m_Out.clear();
-        m_Out.open(m_pszName, std::ios::out | std::ios::trunc);
+        cp::OpenOutputFile(m_Out, m_pszName);
         if (!m_Out.is_open()) return FgnErrBadState;
     }
     if (!m_Out) return FgnErrFailed;
@@ -311,12 +315,20 @@ TFgnFmtErr MIFTbl::MT_PrintRow(std::ostream&, CFgnTblData** row) {
                         decimals = f->GetDecimal(err);
                     else if (auto* d = dynamic_cast<CFgnTblClmnDbl*>(column))
                         decimals = d->GetDecimal(err);
+                    double number = 0;
                     if (auto* v = dynamic_cast<const CFgnTblDataFloat*>(value))
-                        line += fixed_text(v->GetData(err), decimals + 1);
+                        number = v->GetData(err);
                     else if (auto* w = dynamic_cast<const CFgnTblDataDbl*>(value))
-                        line += fixed_text(w->GetData(err), decimals + 1);
+                        number = w->GetData(err);
                     else
                         return FgnErrFailed;
+                    if (!std::isfinite(number)) {
+                        const char* name = column->GetName(err);
+                        m_sProblem = std::string("column '") + (name != nullptr ? name : "") +
+                                     "' holds a number that is not finite";
+                        return FgnErrFailed;
+                    }
+                    line += fixed_text(number, decimals + 1);
                     break;
                 }
                 case FgnClmnDte:
@@ -435,6 +447,7 @@ CFgnTblData* MIFTbl::MT_KeyOnlyValue(const char* key, TFgnClmnType type) {
 
 TFgnFmtErr MIFTbl::MT_SaveRows(CFgnEntity** entities, int count) {
     if (m_bReadOnly == FgnTrue) return FgnErrReadOnly;
+    m_sProblem.clear();
     return guarded_call([&] {
         // The key column: the first one that says so.
         int key = -1;
@@ -507,7 +520,12 @@ TFgnFmtErr MIFTbl::MT_SaveRows(CFgnEntity** entities, int count) {
                 result = MT_PrintRow(m_Out, keyOnly.get());
                 keyOnly[key] = nullptr;
             }
-            if (result != FgnErrNone) return result;
+            if (result != FgnErrNone) {
+                if (!m_sProblem.empty())
+                    m_sProblem =
+                        "the row of object '" + std::string(entityKey) + "': " + m_sProblem;
+                return result;
+            }
         }
         // A disk that fills up with the last buffer is only seen here.
         m_Out.flush();

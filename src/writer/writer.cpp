@@ -5,6 +5,10 @@
 // is imbued with the classic locale, and both the Bounds line and the data
 // section print in general notation with 15 significant digits, so the
 // bounds always contain the coordinates as written.
+//
+// A number that is not finite has no MIF form (it would read back as a
+// broken header or as 0): the stream's number facet prints nothing for it and
+// marks the stream, and the save fails naming the object.
 #include "mifdriver/mif_writer.h"
 
 #include "interface/call_guard.h"
@@ -13,15 +17,20 @@
 #include "model/regions.h"
 #include "model/settings.h"
 #include "model/simple_entities.h"
+#include "model/text_escape.h"
+#include "parser/lexer.h"
+#include "platform/files.h"
 #include "table/table.h"
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <locale>
 #include <new>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -48,6 +57,70 @@ char* CopyPath(const char* text, TFgnBool& failed) noexcept {
 const char* KeyOf(const CFgnEntity* entity) noexcept {
     TFgnFmtErr err = FgnErrNone;
     return entity->GetKey(err);
+}
+
+// The classic number output, except that a number that is not finite prints
+// nothing and sets the stream's NonFiniteMark word.
+class FiniteNumPut : public std::num_put<char> {
+  public:
+    static int NonFiniteMark() {
+        static const int index = std::ios_base::xalloc();
+        return index;
+    }
+
+  protected:
+    iter_type do_put(iter_type out, std::ios_base& str, char fill, double v) const override {
+        if (std::isfinite(v)) return std::num_put<char>::do_put(out, str, fill, v);
+        str.iword(NonFiniteMark()) = 1;
+        return out;
+    }
+    iter_type do_put(iter_type out, std::ios_base& str, char fill, long double v) const override {
+        if (std::isfinite(v)) return std::num_put<char>::do_put(out, str, fill, v);
+        str.iword(NonFiniteMark()) = 1;
+        return out;
+    }
+};
+
+bool MetNonFinite(std::ostream& os) {
+    return os.iword(FiniteNumPut::NonFiniteMark()) != 0;
+}
+
+// "object 'KEY'", the key cut to a readable length.
+std::string ObjectName(const CFgnEntity* entity) {
+    const char* key = KeyOf(entity);
+    std::string text = key != nullptr ? key : "";
+    if (text.size() > 64) text = text.substr(0, 64) + "...";
+    return "object '" + text + "'";
+}
+
+// Whether text escaped and quoted is beyond what the reader reads back.
+bool TooLong(const char* text) {
+    return text != nullptr && !MIF_QuotedTextFits(MIF_EscapeText(text));
+}
+
+// Why an entity that printed with FgnErrFailed did so, when it was a text or
+// font name too long for one quoted string; "" otherwise.
+std::string LongTextProblem(CFgnEntity* entity) {
+    TFgnFmtErr err = FgnErrNone;
+    const CFgnStyleText* style = nullptr;
+    const char* text = nullptr;
+    if (auto* t = dynamic_cast<CFgnText*>(entity)) {
+        text = t->GetText(err);
+        style = t->GetStyle(err);
+    } else if (auto* m = dynamic_cast<CFgnMText*>(entity)) {
+        text = m->GetText(err);
+        style = m->GetStyle(err);
+    } else {
+        return std::string();
+    }
+    const std::string bound = std::to_string(MIF_STRING_MAX - 3);
+    if (TooLong(text))
+        return ObjectName(entity) + ": its text is longer than one MIF string may be (" + bound +
+               " bytes once escaped)";
+    if (style != nullptr && TooLong(const_cast<CFgnStyleText*>(style)->GetFont(err)))
+        return ObjectName(entity) + ": its font name is longer than one MIF string may be (" +
+               bound + " bytes once escaped)";
+    return std::string();
 }
 
 // Whether the entity's layer is one of layers (null: every entity passes).
@@ -135,7 +208,7 @@ MIFWriter::MIFWriter(const char* mifPath, const char* midPath, const char* setti
     : m_pszMifPath(nullptr), m_pszMidPath(nullptr), m_pszCoordSys(nullptr), m_pszCharset(nullptr),
       m_bHasData(FgnFalse), m_pTbl(nullptr), m_nVersion(300), m_dMinX(0), m_dMaxX(0), m_dMinY(0),
       m_dMaxY(0), m_bFirstPt(1), m_dArcAngle(MIF_ARC_DEFAULT_STEP), m_pIni(nullptr),
-      m_bInitFailed(FgnFalse), m_bMifOpened(FgnFalse) {
+      m_bInitFailed(FgnFalse), m_bMifOpened(FgnFalse), m_pszSaveError(nullptr) {
     MW_Init(mifPath, midPath);
     try {
         m_pIni = new MIFReadIni(settingsPath);
@@ -165,6 +238,7 @@ MIFWriter::~MIFWriter() {
     DeleteRows();
     delete m_pTbl;
     delete m_pIni;
+    delete[] m_pszSaveError;
 }
 
 // ---- load, save, unload ----------------------------------------------------
@@ -176,21 +250,33 @@ TFgnFmtErr MIFWriter::LoadData() {
         if (m_pszMifPath == nullptr || m_pszMidPath == nullptr) return FgnErrNoFileName;
         // A second load keeps the stream that is open and usable.
         if (m_Out.is_open()) return FgnErrBadState;
-        m_Out.clear();
-        m_Out.imbue(std::locale::classic());
-        m_Out.open(m_pszMifPath, std::ios::out | std::ios::trunc);
-        if (m_Out.fail()) return FgnErrBadState;
-        m_bMifOpened = FgnTrue;
+        // Opening a FIFO for writing waits for a reader; a device is no file to save into.
+        if (mifdriver::platform::IsNonRegularFile(m_pszMifPath)) return FgnErrBadState;
+        // Everything that can fail comes before the .MIF is created, so a
+        // failed load leaves no file behind.
+        m_pIni->Reload();
         if (MIF_ReadWriterSettings(m_pIni, &m_dArcAngle, &m_pszCoordSys, &m_pszCharset) !=
-            FgnErrNone) {
-            m_Out.close();
+            FgnErrNone)
             return FgnErrFailed;
+        m_Out.clear();
+        m_Out.imbue(std::locale(std::locale::classic(), new FiniteNumPut));
+        m_Out.iword(FiniteNumPut::NonFiniteMark()) = 0;
+        mifdriver::platform::OpenOutputFile(m_Out, m_pszMifPath);
+        if (m_Out.fail()) {
+            if (m_Out.is_open()) {
+                m_Out.close();
+                RemoveOutput(m_pszMifPath);
+            }
+            return FgnErrBadState;
         }
+        m_bMifOpened = FgnTrue;
         return FgnErrNone;
     });
 }
 
 TFgnFmtErr MIFWriter::SaveData() {
+    delete[] m_pszSaveError;
+    m_pszSaveError = nullptr;
     return guarded_call([&]() -> TFgnFmtErr {
         if (m_bHasData != FgnTrue) return FgnErrBadState;
         TFgnFmtErr rc = FgnErrNone;
@@ -226,6 +312,30 @@ TFgnFmtErr MIFWriter::UnloadData() {
     return FgnErrNone;
 }
 
+const char* MIFWriter::GetSaveError() const {
+    return m_pszSaveError;
+}
+
+void MIFWriter::MW_SetSaveError(const std::string& text) noexcept {
+    char* copy = new (std::nothrow) char[text.size() + 1];
+    if (copy == nullptr) return;
+    std::memcpy(copy, text.c_str(), text.size() + 1);
+    delete[] m_pszSaveError;
+    m_pszSaveError = copy;
+}
+
+std::string MIFWriter::MW_NonFiniteBoundsProblem() {
+    for (CFgnEntity* entity : m_Entities) {
+        if (entity == nullptr) continue;
+        std::list<CFgnEntity*> one(1, entity);
+        MW_UpdBnd(&one);
+        if (!std::isfinite(m_dMinX) || !std::isfinite(m_dMaxX) || !std::isfinite(m_dMinY) ||
+            !std::isfinite(m_dMaxY))
+            return ObjectName(entity) + ": its extent is not made of finite numbers";
+    }
+    return "the bounds of the objects are not finite numbers";
+}
+
 // ---- header and data ---------------------------------------------------------
 
 TFgnFmtErr MIFWriter::PrintHeader(std::ostream& os) {
@@ -247,6 +357,10 @@ TFgnFmtErr MIFWriter::PrintHeader(std::ostream& os) {
     os.unsetf(std::ios::floatfield);
     os.precision(15);
     os << "Bounds (" << m_dMinX << "," << m_dMinY << ") (" << m_dMaxX << "," << m_dMaxY << ")\n";
+    if (MetNonFinite(os)) {
+        MW_SetSaveError(MW_NonFiniteBoundsProblem());
+        return FgnErrFailed;
+    }
 
     const TFgnFmtErr rc = m_pTbl->MT_PrintTableStructure(os);
     if (rc != FgnErrNone) return rc;
@@ -285,8 +399,10 @@ TFgnFmtErr MIFWriter::PrintData(std::ostream& os) {
     // Rows that could not be written fail the save: a .MIF without its rows
     // is not a pair. Without entities there is no row to write.
     if (!written.empty() &&
-        m_pTbl->MT_SaveRows(written.data(), static_cast<int>(written.size())) != FgnErrNone)
+        m_pTbl->MT_SaveRows(written.data(), static_cast<int>(written.size())) != FgnErrNone) {
+        if (!m_pTbl->MT_Problem().empty()) MW_SetSaveError(m_pTbl->MT_Problem());
         return FgnErrFailed;
+    }
 
     TFgnFmtErr rc = FgnErrNone;
     for (CFgnEntity* entity : written) {
@@ -340,6 +456,14 @@ TFgnFmtErr MIFWriter::PrintData(std::ostream& os) {
             break;
         }
         if (rc == FgnErrNoStyle) rc = FgnErrNone;
+        if (MetNonFinite(os)) {
+            MW_SetSaveError(ObjectName(entity) + ": a number that is not finite");
+            return FgnErrFailed;
+        }
+        if (rc == FgnErrFailed) {
+            const std::string problem = LongTextProblem(entity);
+            if (!problem.empty()) MW_SetSaveError(problem);
+        }
     }
     return rc;
 }

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -41,11 +42,18 @@ class SettingsTest : public ::testing::Test {
     fs::path m_dir;
 };
 
+// The answer of a single lookup; the file read once into a ProfileCache must
+// answer the same.
 std::string lookup(const char* section, const char* key, const char* def, const std::string& file,
                    int size = 128) {
     char buffer[256];
     int n = GetPrivateProfileStringA(section, key, def, buffer, size, file.c_str());
     EXPECT_EQ(n, static_cast<int>(std::strlen(buffer)));
+    mifdriver::platform::ProfileCache cache;
+    EXPECT_TRUE(cache.Load(file.c_str()));
+    char cached[256];
+    EXPECT_EQ(cache.Get(section, key, def, cached, size), n);
+    EXPECT_STREQ(cached, buffer);
     return buffer;
 }
 
@@ -135,6 +143,35 @@ TEST_F(SettingsTest, ProfileNulBytesEndALine) {
     EXPECT_EQ(lookup("S", "k", "d", path), "ab");
     EXPECT_EQ(lookup("S", "z", "d", path), "d");
     EXPECT_EQ(lookup("S", "m", "d", path), "2");
+}
+
+TEST_F(SettingsTest, ProfileEntriesBeforeAnySectionBelongToNone) {
+    std::string path = write("orphan.ini", "orphan=1\n[]\nblank=2\n[S]\nk=3\n");
+    EXPECT_EQ(lookup("", "orphan", "d", path), "d");
+    EXPECT_EQ(lookup("", "blank", "d", path), "2");
+    EXPECT_EQ(lookup("s", "K", "d", path), "3");
+}
+
+TEST_F(SettingsTest, AFifoAnswersWithTheDefaultAtOnce) {
+    alarm(20); // a blocking open would hang here
+    std::string path = (m_dir / "fifo.ini").string();
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    EXPECT_EQ(lookup("S", "k", "fallback", path), "fallback");
+    MIFReadIni ini(path.c_str());
+    EXPECT_STREQ(ini.Read("S", "k", "fallback"), "fallback");
+    alarm(0);
+}
+
+// The file is read once, at the first lookup and at each Reload, not per lookup.
+TEST_F(SettingsTest, MIFReadIniReadsTheFileOncePerReload) {
+    std::string path = write("once.ini", "[S]\nk=first\n");
+    MIFReadIni ini(path.c_str());
+    EXPECT_STREQ(ini.Read("S", "k", "d"), "first");
+    write("once.ini", "[S]\nk=second\n");
+    EXPECT_STREQ(ini.Read("s", "K", "d"), "first");
+    ini.Reload();
+    EXPECT_STREQ(ini.Read("S", "k", "d"), "second");
+    EXPECT_STREQ(ini.Read("S", "missing", "d"), "d");
 }
 
 TEST(MIFReadIni, FileNames) {

@@ -291,12 +291,15 @@ TEST_F(Lexer, WindowSizesGiveTheSameStream) {
     }
 }
 
+// Words and numbers must be decided within the window; a quoted string may
+// run past it (the window grows for it).
 TEST_F(Lexer, TokensLongerThanTheWindowFail) {
     mif_lex_set_window_half(16);
+    const std::string x40(40, 'x');
     const struct {
         std::string input;
         const int* codes;
-        const char* want;
+        std::string want;
     } rows[] = {
         {std::string(15, 'a') + " b", kWord, "14:aaaaaaaaaaaaaaa 14:b 0"},
         {"b " + std::string(16, 'a') + " b", kWord, "14:b 257@2:1"},
@@ -306,8 +309,11 @@ TEST_F(Lexer, TokensLongerThanTheWindowFail) {
         {"1 " + std::string(40, '2'), kNumbers, "19:1 257@2:1"},
         {"\"" + std::string(14, 'x') + "\"", kString, "15:xxxxxxxxxxxxxx 0"},
         {"\"" + std::string(13, 'x') + "\" ", kString, "15:xxxxxxxxxxxxx 0"},
-        {"\"" + std::string(14, 'x') + "\" ", kString, "257@0:1"}, // "" or " ?
-        {"\"" + std::string(14, 'x') + "\"\"", kString, "257@0:1"},
+        {"\"" + std::string(14, 'x') + "\" ", kString, "15:xxxxxxxxxxxxxx 0"},
+        {"\"" + std::string(14, 'x') + "\"\"", kString, "257@0:1"}, // never closes
+        {"\"" + x40 + "\"\"y\" \"z\"", kString, "15:" + x40 + "\"y 15:z 0"},
+        {"\"" + x40 + "\n" + x40 + x40 + "\"", kString, "15:" + x40 + "\n" + x40 + x40 + " 0"},
+        {"\"" + x40 + "\0\"", kString, "257@0:1"}, // a NUL byte is no part of a string
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.input);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -176,6 +177,23 @@ TEST_F(Mid, OverlongLineEndsTheRows) {
     EXPECT_EQ(mid_next_row(mid_), nullptr); // stays ended
     EXPECT_EQ(mid_rewind(mid_), 1);
     EXPECT_EQ(rows(), "[x|1]");
+}
+
+// Each joined line resumes the quote scan where the previous one stopped: a
+// long multi-line value costs time in proportion to its length.
+TEST_F(Mid, MultiLineValuesJoinInLinearTime) {
+    const std::string breaks(256 * 1024, '\n');
+    open("1,\"" + breaks + "\",x\n2,\"a\nb\",\"c\n\"\"d\"\"\n\"\n", ",", 3);
+    const auto start = std::chrono::steady_clock::now();
+    char** row = mid_next_row(mid_);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row[1], breaks);
+    EXPECT_STREQ(row[2], "x");
+    mid_free_row(row);
+    EXPECT_LT(seconds, 2.0); // a rescan per line took tens of seconds
+    EXPECT_EQ(rows(), "[2|a\nb|c\n\"d\"\n]");
 }
 
 } // namespace

@@ -132,12 +132,17 @@ TEST(ObjectGrammar, BadInput) {
 }
 
 TEST(ObjectGrammar, LongTokens) {
-    // A string longer than the read window cannot be a token.
-    std::string text = "Text \"" + std::string(20000, 'x') + "\" 0 0 1 1";
+    // A string longer than the read window is read up to the string bound.
+    for (size_t length : {size_t{9000}, size_t{20000}, size_t{MIF_STRING_MAX - 3}}) {
+        SCOPED_TRACE(length);
+        const std::string y(length, 'y');
+        const std::string got = read_objects("Text \"" + y + "\" 0 0 1 1\nPoint 1 2");
+        EXPECT_TRUE(got == "text 1 \"" + y + "\" (0 0)(1 1)\npoint (1 2)\nend")
+            << got.substr(got.size() > 80 ? got.size() - 80 : 0);
+    }
+    // A string token of MIF_STRING_MAX bytes or more is no token.
+    std::string text = "Text \"" + std::string(MIF_STRING_MAX - 2, 'x') + "\" 0 0 1 1";
     EXPECT_EQ(read_objects(text), "error 1@10:2");
-    // A long but fitting string is kept whole.
-    std::string fits = "Text \"" + std::string(9000, 'y') + "\" 0 0 1 1";
-    EXPECT_EQ(read_objects(fits), "text 1 \"" + std::string(9000, 'y') + "\" (0 0)(1 1)\nend");
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <new>
 
 long g_newBudget = -1;
+bool g_newFailOnce = false;
 
 bool TakeFromBudget(long& budget) {
     if (budget < 0) return true;
@@ -17,7 +18,9 @@ bool TakeFromBudget(long& budget) {
 
 namespace {
 void* CountedNew(size_t size) noexcept {
-    return TakeFromBudget(g_newBudget) ? std::malloc(size != 0 ? size : 1) : nullptr;
+    if (TakeFromBudget(g_newBudget)) return std::malloc(size != 0 ? size : 1);
+    if (g_newFailOnce) g_newBudget = -1;
+    return nullptr;
 }
 } // namespace
 

@@ -7,6 +7,9 @@
 #define MIFDRIVER_TESTS_COUNTED_NEW_H
 
 extern long g_newBudget;
+// When set, the allocation that exhausts g_newBudget is the only one that
+// fails: the budget then goes back to -1.
+extern bool g_newFailOnce;
 
 // Takes one allocation from budget: true while it lasts (always for -1).
 bool TakeFromBudget(long& budget);

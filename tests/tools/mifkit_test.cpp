@@ -910,4 +910,40 @@ TEST(MifkitCopy, OntoItselfAndOverAnOldPair) {
     EXPECT_EQ(entries, 3u); // example.mif, example.mid, bad.mif
 }
 
+// A pair whose numbers overflow to infinity, or whose text escapes onto one long
+// line: the copy fails naming the object, or reads back whole.
+TEST(MifkitCopy, PairsTheWriterCannotWriteFailAndLongTextsReadBack) {
+    Scratch dir;
+    const std::string head =
+        "Version 300\nDelimiter \",\"\nColumns 2\n  N Integer\n  F Float\nData\n";
+    WriteFile(dir / "inf.mif", head + "Point 1e999 2\n");
+    WriteFile(dir / "inf.mid", "1,1.5\n");
+    WriteFile(dir / "float.mif", head + "Point 1 2\n");
+    WriteFile(dir / "float.mid", "1,1e999\n");
+    std::string breaks;
+    for (int i = 0; i < 4000; ++i) breaks += "\r\n";
+    WriteFile(dir / "long.mif", head + "Text \"" + breaks + "x\"\n 0 0 1 1\n");
+    WriteFile(dir / "long.mid", "1,1.5\n");
+    const struct {
+        const char* in;
+        const char* err;
+    } failing[] = {
+        {"inf.mif", "out.mif: cannot be written: object '1': its extent is not made of finite"},
+        {"float.mif", "cannot be written: the row of object '1': column 'F' holds a number"},
+    };
+    for (const auto& c : failing) {
+        SCOPED_TRACE(c.in);
+        Result r = Mifkit({"copy", c.in, "out.mif"}, dir.path());
+        EXPECT_EQ(r.status, 1) << Trace(r);
+        EXPECT_TRUE(Contains(r.err, c.err)) << Trace(r);
+        EXPECT_FALSE(fs::exists(dir / "out.mif"));
+        EXPECT_FALSE(fs::exists(dir / "out.mid"));
+    }
+    Result copy = Mifkit({"copy", "long.mif", "out.mif"}, dir.path());
+    EXPECT_EQ(copy.status, 0) << Trace(copy);
+    Result info = Mifkit({"info", "out.mif"}, dir.path());
+    EXPECT_EQ(info.status, 0) << Trace(info);
+    EXPECT_TRUE(Contains(info.out, "objects:   1\n")) << Trace(info);
+}
+
 } // namespace

@@ -287,7 +287,9 @@ int RunCopy(const CopyOptions& options) {
     writer.UnloadData();
     reader.UnloadData();
     if (saved != FgnErrNone) {
-        FileError(t.out, std::string("cannot be written: ") + CodeName(saved));
+        const char* why = writer.GetSaveError();
+        FileError(t.out,
+                  std::string("cannot be written: ") + (why != nullptr ? why : CodeName(saved)));
         return kFailure;
     }
     return TempOutput::Publish(t.tmpMif, t.tmpMid, t.out, t.outMid) ? kSuccess : kFailure;
