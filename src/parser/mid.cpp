@@ -117,6 +117,7 @@ bool quote_left_open(const char* text, int len, char delim, int ncols, quote_sca
     for (int i = scan->field; i < ncols; ++i) {
         if (!scan->open) {
             if (p >= len) return false;
+            p = field_start(text, p, len, delim);
             if (text[p] == '"') {
                 scan->open = true;
                 ++p;

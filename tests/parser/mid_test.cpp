@@ -86,6 +86,7 @@ TEST_F(Mid, RowTable) {
          "[NAME1|MULTI\n\nLINE|F][NAME2|MULTI\nLINE2|F]"},
         {"a,\"x\r\ny\",b\r\nc,d,e\r\n", ",", 3, "[a|x\ny|b][c|d|e]"},
         {"a,\"say \"\"\nhi\"\"\"\n", ",", 2, "[a|say \"\nhi\"]"},
+        {"a, \"x\ny\" ,b\nc,d,e\n", ",", 3, "[a|x\ny|b][c|d|e]"},
         // Blanks before an opening quote and after a closing quote are not data.
         {"\" S. 11th St.\", 4, \"Shiffer\", 5.8, \"230\"\n", ",", 5,
          "[ S. 11th St.| 4|Shiffer| 5.8|230]"},
