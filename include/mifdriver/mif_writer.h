@@ -128,9 +128,9 @@ class MIFDRIVER_API MIFWriter : public CFgnWriter {
     // Destroys every entity of the list.
     void DeleteRows();
     // Keeps text as the save error (kept unchanged when memory runs out).
-    void MW_SetSaveError(const std::string& text) noexcept;
+    MIFDRIVER_LOCAL void MW_SetSaveError(const std::string& text) noexcept;
     // Names the first entity whose own extent is not finite.
-    std::string MW_NonFiniteBoundsProblem();
+    MIFDRIVER_LOCAL std::string MW_NonFiniteBoundsProblem();
 
     // Bounds of the entities, starting afresh: the points of each entity
     // kind, the full extent of arcs, a text's anchor and one size above it.
@@ -161,7 +161,6 @@ class MIFDRIVER_API MIFWriter : public CFgnWriter {
     MIFReadIni* m_pIni;     // owned; built from the settings path
     TFgnBool m_bInitFailed; // a constructor ran out of memory: LoadData fails
     TFgnBool m_bMifOpened;  // LoadData created the .MIF since the last clean-up
-    char* m_pszSaveError;   // owned, new[]; see GetSaveError
 };
 
 extern "C" {

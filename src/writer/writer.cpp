@@ -29,9 +29,11 @@
 #include <cstring>
 #include <filesystem>
 #include <locale>
+#include <mutex>
 #include <new>
 #include <string>
 #include <system_error>
+#include <unordered_map>
 #include <vector>
 
 using mifdriver::guarded_call;
@@ -40,6 +42,20 @@ namespace {
 
 const char* const kDefaultCoordSys = "Coordsys Earth Projection 1,0";
 const char* const kDefaultCharset = "WindowsLatin1";
+
+// The detail of each writer's last failed save. It is kept beside the writer
+// rather than in it, so the installed class keeps its layout; node-based, so a
+// text stays put while other writers come and go.
+std::mutex save_errors_mutex;
+std::unordered_map<const MIFWriter*, std::string>& save_errors() {
+    static auto* errors = new std::unordered_map<const MIFWriter*, std::string>();
+    return *errors;
+}
+
+void ForgetSaveError(const MIFWriter* writer) noexcept {
+    std::lock_guard<std::mutex> lock(save_errors_mutex);
+    save_errors().erase(writer);
+}
 
 // A new[] copy of text, null for a null text or when memory runs out (failed set).
 char* CopyPath(const char* text, TFgnBool& failed) noexcept {
@@ -208,7 +224,7 @@ MIFWriter::MIFWriter(const char* mifPath, const char* midPath, const char* setti
     : m_pszMifPath(nullptr), m_pszMidPath(nullptr), m_pszCoordSys(nullptr), m_pszCharset(nullptr),
       m_bHasData(FgnFalse), m_pTbl(nullptr), m_nVersion(300), m_dMinX(0), m_dMaxX(0), m_dMinY(0),
       m_dMaxY(0), m_bFirstPt(1), m_dArcAngle(MIF_ARC_DEFAULT_STEP), m_pIni(nullptr),
-      m_bInitFailed(FgnFalse), m_bMifOpened(FgnFalse), m_pszSaveError(nullptr) {
+      m_bInitFailed(FgnFalse), m_bMifOpened(FgnFalse) {
     MW_Init(mifPath, midPath);
     try {
         m_pIni = new MIFReadIni(settingsPath);
@@ -238,7 +254,7 @@ MIFWriter::~MIFWriter() {
     DeleteRows();
     delete m_pTbl;
     delete m_pIni;
-    delete[] m_pszSaveError;
+    ForgetSaveError(this);
 }
 
 // ---- load, save, unload ----------------------------------------------------
@@ -275,8 +291,7 @@ TFgnFmtErr MIFWriter::LoadData() {
 }
 
 TFgnFmtErr MIFWriter::SaveData() {
-    delete[] m_pszSaveError;
-    m_pszSaveError = nullptr;
+    ForgetSaveError(this);
     return guarded_call([&]() -> TFgnFmtErr {
         if (m_bHasData != FgnTrue) return FgnErrBadState;
         TFgnFmtErr rc = FgnErrNone;
@@ -313,15 +328,18 @@ TFgnFmtErr MIFWriter::UnloadData() {
 }
 
 const char* MIFWriter::GetSaveError() const {
-    return m_pszSaveError;
+    std::lock_guard<std::mutex> lock(save_errors_mutex);
+    auto it = save_errors().find(this);
+    return it != save_errors().end() ? it->second.c_str() : nullptr;
 }
 
 void MIFWriter::MW_SetSaveError(const std::string& text) noexcept {
-    char* copy = new (std::nothrow) char[text.size() + 1];
-    if (copy == nullptr) return;
-    std::memcpy(copy, text.c_str(), text.size() + 1);
-    delete[] m_pszSaveError;
-    m_pszSaveError = copy;
+    try {
+        std::lock_guard<std::mutex> lock(save_errors_mutex);
+        save_errors()[this] = text;
+    } catch (...) {
+        // Out of memory: the save still fails, only without the detail.
+    }
 }
 
 std::string MIFWriter::MW_NonFiniteBoundsProblem() {
