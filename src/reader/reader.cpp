@@ -600,6 +600,11 @@ bool MIFReader::GetSetting(const char* section, const char* key, const char* def
     return true;
 }
 
+long long MIFReader::GetBytesRead() const {
+    if (!m_bLoaded || m_pMifSrc == nullptr || m_pMifSrc->buf == nullptr) return 0;
+    return m_pMifSrc->moved_bytes + static_cast<long long>(m_pMifSrc->cur - m_pMifSrc->buf);
+}
+
 int MIFReader::GetSettingLimit() {
     return kMIFSettingLimit;
 }
