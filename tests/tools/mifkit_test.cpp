@@ -169,10 +169,8 @@ TEST(MifkitCommandLine, BadInputGivesAClearMessage) {
         {{"dump", "folder.mif"}, 1, "mifkit: folder.mif: Is a directory"},
         {{"info", "empty.mif"}, 1, "mifkit: empty.mif: empty file, not a MIF file"},
         {{"copy", "empty.mif", "out.mif"}, 1, "mifkit: empty.mif: empty file"},
-        {{"info", "garbage.mif"},
-         1,
-         "mifkit: garbage.mif:1: unrecognised text in the header at byte "},
-        {{"dump", "--json", "garbage.mif"}, 1, "mifkit: garbage.mif:1: unrecognised text"},
+        {{"info", "garbage.mif"}, 1, "mifkit: garbage.mif:1:2: unrecognised text in the header\n"},
+        {{"dump", "--json", "garbage.mif"}, 1, "mifkit: garbage.mif:1:2: unrecognised text"},
         {{"info", "points.mif", "other.mid"}, 1, "mifkit: other.mid: No such file or directory"},
         {{"info", "points.mif", "folder.mif"}, 1, "mifkit: folder.mif: Is a directory"},
         {{"info", "/dev/null"}, 1, "mifkit: /dev/null: not a regular file"},
@@ -222,6 +220,51 @@ TEST(MifkitCommandLine, BadInputGivesAClearMessage) {
         std::string name = entry.path().filename().string();
         EXPECT_TRUE(name.rfind("out.", 0) != 0 && name.rfind(".mifkit-", 0) != 0) << name;
     }
+}
+
+// A parse error names line and column, then shows the line with a caret under
+// the column, cut around it to the terminal's width (COLUMNS when stderr is none).
+TEST(MifkitCommandLine, ParseErrorsPointAtTheText) {
+    Scratch dir;
+    WriteFile(dir / "header.mif", "Version 300\nColumnz 1\n");
+    WriteFile(dir / "data.mif", "Version 300\r\nData\r\nPoint 1 2\r\nPoint 3 4 5 @@\r\n");
+    WriteFile(dir / "far.mif", "Version 300\nData\nPoint 1 2" + std::string(300, ' ') + "@" +
+                                   std::string(100, 'y') + "\n");
+    struct Case {
+        const char* file;
+        const char* err;
+    };
+    const Case cases[] = {
+        {"header.mif", "mifkit: header.mif:2:1: unrecognised text in the header\n"
+                       "     2 | Columnz 1\n"
+                       "       | ^\n"},
+        {"data.mif", "mifkit: data.mif:4:11: unrecognised text; 2 objects read before it\n"
+                     "     4 | Point 3 4 5 @@\n"
+                     "       |           ^\n"},
+        {"far.mif", "mifkit: far.mif:3:310: unrecognised text; 1 object read before it\n"},
+    };
+    setenv("COLUMNS", "60", 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        Result r = Mifkit({"dump", c.file}, dir.path());
+        EXPECT_EQ(r.status, 1) << Trace(r);
+        EXPECT_TRUE(Contains(r.err, c.err)) << Trace(r);
+        // The shown line fits the width, and the caret stands under the '@'.
+        std::istringstream lines(r.err);
+        std::string line, text, caret;
+        std::getline(lines, line);
+        std::getline(lines, text);
+        std::getline(lines, caret);
+        EXPECT_LE(text.size(), 60u) << Trace(r);
+        size_t at = caret.find('^');
+        ASSERT_NE(at, std::string::npos) << Trace(r);
+        if (std::string(c.file) == "far.mif") {
+            ASSERT_LT(at, text.size());
+            EXPECT_EQ(text[at], '@') << Trace(r);
+            EXPECT_TRUE(Contains(text, "...")) << Trace(r);
+        }
+    }
+    unsetenv("COLUMNS");
 }
 
 TEST(MifkitCommandLine, MidPathKeepsTheCaseOfTheExtension) {
