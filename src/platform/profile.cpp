@@ -5,6 +5,7 @@
 // that stores nothing beyond one bounded line cannot be made to exhaust
 // memory by a hostile file.
 #include "platform/profile.h"
+#include "common/text.h"
 
 #include <cstdio>
 #include <cstring>
@@ -20,9 +21,7 @@ bool is_blank(char c) {
     return c == ' ' || c == '\t' || c == '\r';
 }
 
-char ascii_lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
+using mifdriver::ascii_lower;
 
 // Compares [begin, end) with the terminated name, ASCII case ignored.
 bool same_name(const char* begin, const char* end, const char* name) {

@@ -5,6 +5,7 @@
 // is imbued with the classic locale, and both the Bounds line and the data
 // section print in general notation with 15 significant digits, so the
 // bounds always contain the coordinates as written.
+#include "common/text.h"
 #include "mifdriver/mif_writer.h"
 
 #include "interface/call_guard.h"
@@ -35,13 +36,8 @@ const char* const kDefaultCharset = "WindowsLatin1";
 // A new[] copy of text, null for a null text or when memory runs out (failed set).
 char* CopyPath(const char* text, TFgnBool& failed) noexcept {
     if (text == nullptr) return nullptr;
-    const size_t n = std::strlen(text);
-    char* copy = new (std::nothrow) char[n + 1];
-    if (copy == nullptr) {
-        failed = FgnTrue;
-        return nullptr;
-    }
-    std::memcpy(copy, text, n + 1);
+    char* copy = mifdriver::text_copy_nothrow(text);
+    if (copy == nullptr) failed = FgnTrue;
     return copy;
 }
 
@@ -255,14 +251,9 @@ TFgnFmtErr MIFWriter::PrintHeader(std::ostream& os) {
 
 TFgnFmtErr MIFWriter::PrintData(std::ostream& os) {
     if (os.fail() || m_pTbl == nullptr) return FgnErrFailed;
-    const std::ios::fmtflags flags = os.flags();
+    mifdriver::stream_flags_restorer restore(os);
     os.unsetf(std::ios::floatfield);
     os.precision(15);
-    struct RestoreFlags {
-        std::ostream& os;
-        std::ios::fmtflags flags;
-        ~RestoreFlags() { os.flags(flags); }
-    } restore{os, flags};
 
     os << "Data\n";
     if (os.fail()) return FgnErrFailed;
