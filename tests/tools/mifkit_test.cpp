@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -868,6 +869,77 @@ TEST(MifkitCopy, KeepsTheCoordinateSystem) {
     EXPECT_EQ(plain.status, 0) << Trace(plain);
     EXPECT_TRUE(Contains(plain.err, "has no CoordSys clause")) << Trace(plain);
     EXPECT_TRUE(Contains(ReadFile(dir / "plain-copy.mif"), "\nCoordsys Earth Projection 1,0\n"));
+}
+
+// A copy runs the library in the code page of the file's Charset, so column
+// names in a double-byte or single-byte code page keep every byte, and dump
+// --json still gives their UTF-8 text.
+struct CodePageCase {
+    const char* charset;
+    const char* locale; // one locale of that code page, for the skip
+    std::string name;   // a column name in the code page
+    const char* utf8;   // the same in UTF-8
+};
+
+class CodePageCopy : public testing::TestWithParam<CodePageCase> {};
+
+TEST_P(CodePageCopy, KeepsColumnNamesByteForByte) {
+    const CodePageCase& c = GetParam();
+    if (std::setlocale(LC_CTYPE, c.locale) == nullptr)
+        GTEST_SKIP() << "locale " << c.locale << " is not installed (scripts/install-deps)";
+    std::setlocale(LC_CTYPE, "C");
+    Scratch dir;
+    std::string header = std::string("Version 300\nCharset \"") + c.charset +
+                         "\"\nDelimiter \",\"\nColumns 2\n  " + c.name +
+                         " Char(10)\n  ID Integer\n" + "Data\nPoint 1 2\n";
+    WriteFile(dir / "src.mif", header);
+    WriteFile(dir / "src.mid", "\"a\",1\n");
+    Result copy = Mifkit({"copy", "src.mif", "out.mif"}, dir.path());
+    ASSERT_EQ(copy.status, 0) << Trace(copy);
+    EXPECT_FALSE(Contains(copy.err, "not installed")) << Trace(copy);
+    EXPECT_TRUE(Contains(ReadFile(dir / "out.mif"), "\t" + c.name + " Char(10)\n"))
+        << ReadFile(dir / "out.mif");
+    Result dump = Mifkit({"dump", "--json", "out.mif"}, dir.path());
+    ASSERT_EQ(dump.status, 0) << Trace(dump);
+    EXPECT_TRUE(Contains(dump.out, c.utf8)) << Trace(dump);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Charsets, CodePageCopy,
+    testing::Values(CodePageCase{"WindowsSimpChinese", "zh_CN.GBK",
+                                 "\xb5\xc0\xc2\xb7\xc3\xfb\xb3\xc6",
+                                 "\xe9\x81\x93\xe8\xb7\xaf\xe5\x90\x8d\xe7\xa7\xb0"}, // road name
+                    // A trail byte that is an ASCII letter ('O'), and half-width katakana.
+                    CodePageCase{"WindowsJapanese", "ja_JP.SJIS", "\x96\xbc\x91\x4f\xb6\xc5",
+                                 "\xe5\x90\x8d\xe5\x89\x8d\xef\xbd\xb6\xef\xbe\x85"}),
+    [](const testing::TestParamInfo<CodePageCase>& info) {
+        return std::string(info.param.charset);
+    });
+
+// Single-byte letters above 127 also need the writer to keep the code page's
+// letters in column names; enable with that change of the library.
+INSTANTIATE_TEST_SUITE_P(DISABLED_SingleByte, CodePageCopy,
+                         testing::Values(CodePageCase{
+                             "WindowsCyrillic", "ru_RU.CP1251", "\xd3\xeb\xe8\xf6\xe0",
+                             "\xd0\xa3\xd0\xbb\xd0\xb8\xd1\x86\xd0\xb0"}), // street
+                         [](const testing::TestParamInfo<CodePageCase>& info) {
+                             return std::string(info.param.charset);
+                         });
+
+TEST(MifkitCopy, NamesAMissingLocaleOnce) {
+    Scratch dir;
+    WriteFile(dir / "a.mif", "Version 300\nCharset \"WindowsCyrillic\"\nColumns 1\n  ID Integer\n"
+                             "Data\nPoint 1 2\n");
+    WriteFile(dir / "a.mid", "1\n");
+    // With LOCPATH naming an empty folder no installed locale is found.
+    setenv("LOCPATH", dir.path().c_str(), 1);
+    Result r = Mifkit({"copy", "a.mif", "b.mif"}, dir.path());
+    unsetenv("LOCPATH");
+    EXPECT_EQ(r.status, 0) << Trace(r);
+    EXPECT_TRUE(Contains(r.err, "mifkit: a.mif: its Charset \"WindowsCyrillic\" needs the locale "
+                                "ru_RU.CP1251, which is not installed"))
+        << Trace(r);
+    EXPECT_EQ(r.err.find("needs the locale"), r.err.rfind("needs the locale")) << Trace(r);
 }
 
 TEST(MifkitCopy, OntoItselfAndOverAnOldPair) {

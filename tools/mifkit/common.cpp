@@ -109,6 +109,7 @@ bool CheckInputFile(const std::string& path, bool nonEmpty) {
 bool ResolvePair(const std::vector<std::string>& operands, Pair& pair) {
     pair.mif = operands[0];
     if (!CheckInputFile(pair.mif, true)) return false;
+    UseCharsetLocale(pair);
     if (operands.size() > 1) {
         pair.mid = operands[1];
         pair.midGiven = true;

@@ -109,6 +109,13 @@ struct Pair {
     bool midMissing = false; // the derived .MID does not exist
 };
 
+// Runs the library in the code page of the pair's Charset: sets LC_CTYPE to a
+// locale of that code page (WindowsLatin1 CP1252 or ISO-8859-1,
+// WindowsCyrillic CP1251, WindowsSimpChinese GBK, WindowsJapanese SHIFT_JIS,
+// UTF-8, Neutral the C locale). Warns once, naming the locale, when none is
+// installed; other or no Charsets leave the locale as it is.
+void UseCharsetLocale(const Pair& pair);
+
 // Resolves and checks the operands FILE.mif [FILE.mid]; false after reporting.
 bool ResolvePair(const std::vector<std::string>& operands, Pair& pair);
 
