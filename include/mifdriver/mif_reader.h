@@ -122,6 +122,9 @@ class MIFDRIVER_API MIFReader : public CFgnReader {
     // "%.16g" of a number in the C locale, the text of a Char or Date; false
     // when the row has no usable key. Valid while loaded.
     bool GetRowKey(const std::list<const CFgnTblData*>* row, std::string& key) const;
+    // The byte offset in the .MIF that the parse has reached, for progress
+    // shown against the file's size; 0 when not loaded.
+    long long GetBytesRead() const;
 
   protected:
     // Helpers answer 1 for success and 0 for failure. They may throw (a stop

@@ -294,6 +294,8 @@ TFgnFmtErr MIFCPly::AddArcGeom(double cx, double cy, double startAngle, double e
                              counterClockwise);
 }
 
+// FgnErrNotImplemented, not the compound polyline's FgnErr3DNotSupported: the
+// two answers differ on purpose, as hosts have always seen them.
 TFgnFmtErr MIFCPly::AddArcGeom(double, double, double, double, double, double, double, TFgnBool) {
     return m_bReadOnly == FgnTrue ? FgnErrReadOnly : FgnErrNotImplemented;
 }

@@ -1,4 +1,5 @@
 #include "model/settings.h"
+#include "common/text.h"
 
 #include "platform/profile.h"
 #include "runtime/numbers.h"
@@ -15,11 +16,7 @@ const char default_file[] = "vurevi.ini";
 thread_local char answer[kMIFSettingLimit + 1];
 
 char* copy_name(const char* file) {
-    const char* name = file != nullptr && *file != '\0' ? file : default_file;
-    size_t n = std::strlen(name) + 1;
-    char* copy = new char[n];
-    std::memcpy(copy, name, n);
-    return copy;
+    return mifdriver::text_copy(file != nullptr && *file != '\0' ? file : default_file);
 }
 
 // A missing settings reader answers as a missing file would.
@@ -42,10 +39,8 @@ int export_name(MIFReadIni* ini, const char* section, const char* name) {
 
 // Replaces *target by a new[] copy of value; false (target kept) when out of memory.
 bool replace_string(char** target, const char* value) {
-    size_t n = std::strlen(value) + 1;
-    char* copy = new (std::nothrow) char[n];
+    char* copy = mifdriver::text_copy_nothrow(value);
     if (copy == nullptr) return false;
-    std::memcpy(copy, value, n);
     delete[] * target;
     *target = copy;
     return true;

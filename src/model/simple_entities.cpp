@@ -1,4 +1,5 @@
 #include "model/simple_entities.h"
+#include "common/text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,15 +7,6 @@
 #include <utility>
 
 namespace {
-
-// A new[] copy of text; null stays null. May throw std::bad_alloc.
-char* CopyText(const char* text) {
-    if (text == nullptr) return nullptr;
-    const size_t n = std::strlen(text);
-    char* copy = new char[n + 1];
-    std::memcpy(copy, text, n + 1);
-    return copy;
-}
 
 // A style result as the entities' Print counts it: an undefined style is no error.
 TFgnFmtErr StyleResult(TFgnFmtErr err) {
@@ -58,10 +50,10 @@ const char* MIFEntity<Iface>::GetLayer(TFgnFmtErr& err) const {
 
 template <class Iface>
 void MIFEntity<Iface>::SetKey(const char* key, const char* layer) {
-    char* newKey = CopyText(key != nullptr ? key : "");
+    char* newKey = mifdriver::text_copy(key != nullptr ? key : "");
     char* newLayer = nullptr;
     try {
-        newLayer = CopyText(layer);
+        newLayer = mifdriver::text_copy(layer);
     } catch (...) {
         delete[] newKey;
         throw;
@@ -192,14 +184,14 @@ MIFText::MIFText(const mif_text_t* text, const char* key, MIFReadIni* ini)
               text != nullptr ? text->label : nullptr, ini) {
     SetKey(key, "0");
     if (text != nullptr) m_Style.SetSize(std::fabs(text->pt1.y - text->pt2.y) / 1.5);
-    m_pszText = CopyText(FirstLine(text)); // last: nothing after it can throw
+    m_pszText = mifdriver::text_copy(FirstLine(text)); // last: nothing after it can throw
 }
 
 MIFText::MIFText(const char* text, double x, double y, const MIFStyleText* style, const char* key,
                  const char* layer)
     : MIFEntity(FgnFalse), m_pszText(nullptr), m_Pt(x, y), m_Style(style) {
     SetKey(key, layer);
-    m_pszText = CopyText(text);
+    m_pszText = mifdriver::text_copy(text);
 }
 
 MIFText::~MIFText() {
@@ -325,14 +317,14 @@ MIFMText::MIFMText(const mif_text_t* text, const char* key, MIFReadIni* ini)
         const double height = std::fabs(text->pt1.y - text->pt2.y);
         m_Style.SetSize(height / (n + (n - 1) * (spacing - 1)) / 1.5);
     }
-    m_pszText = CopyText(joined.c_str());
+    m_pszText = mifdriver::text_copy(joined.c_str());
 }
 
 MIFMText::MIFMText(const char* text, double x1, double y1, double x2, double y2,
                    const MIFStyleText* style, const char* key, const char* layer)
     : MIFEntity(FgnFalse), m_pszText(nullptr), m_MinPt(x1, y1), m_MaxPt(x2, y2), m_Style(style) {
     SetKey(key, layer);
-    m_pszText = CopyText(text);
+    m_pszText = mifdriver::text_copy(text);
 }
 
 MIFMText::~MIFMText() {

@@ -1,4 +1,5 @@
 #include "model/styles.h"
+#include "common/text.h"
 
 #include <cstring>
 #include <memory>
@@ -6,15 +7,6 @@
 namespace {
 
 const long white = 0xFFFFFF;
-
-// A new[] copy; null stays null. May throw std::bad_alloc.
-char* copy_string(const char* s) {
-    if (s == nullptr) return nullptr;
-    size_t n = std::strlen(s) + 1;
-    char* copy = new char[n];
-    std::memcpy(copy, s, n);
-    return copy;
-}
 
 // Host colour to the MIF number written; negative host colours count as fallback.
 long mif_color(long color, long fallback) {
@@ -33,7 +25,7 @@ MIFStylePnt::MIFStylePnt(const mif_symbol_t* symbol, MIFReadIni* ini)
     : m_pszSymbol(nullptr), m_lColor(0), m_nSize(0), m_dRotation(0.0), m_pIni(ini),
       m_bDefined(FgnFalse) {
     if (symbol == nullptr) return;
-    m_pszSymbol = copy_string(ImportSymbolShape(ini, symbol->shape));
+    m_pszSymbol = mifdriver::text_copy(ImportSymbolShape(ini, symbol->shape));
     m_lColor = SwapRedBlue(symbol->color);
     m_nSize = static_cast<short>(symbol->size);
     m_dRotation = symbol->rotation;
@@ -42,14 +34,14 @@ MIFStylePnt::MIFStylePnt(const mif_symbol_t* symbol, MIFReadIni* ini)
 
 MIFStylePnt::MIFStylePnt(const char* symbol, long color, short rotation, short size,
                          MIFReadIni* ini)
-    : m_pszSymbol(copy_string(symbol)), m_lColor(color), m_nSize(size), m_dRotation(rotation),
-      m_pIni(ini), m_bDefined(FgnTrue) {}
+    : m_pszSymbol(mifdriver::text_copy(symbol)), m_lColor(color), m_nSize(size),
+      m_dRotation(rotation), m_pIni(ini), m_bDefined(FgnTrue) {}
 
 MIFStylePnt::MIFStylePnt(const MIFStylePnt* other)
     : m_pszSymbol(nullptr), m_lColor(0), m_nSize(0), m_dRotation(0.0), m_pIni(nullptr),
       m_bDefined(FgnFalse) {
     if (other == nullptr) return;
-    m_pszSymbol = copy_string(other->m_pszSymbol);
+    m_pszSymbol = mifdriver::text_copy(other->m_pszSymbol);
     m_lColor = other->m_lColor == white ? 0 : other->m_lColor;
     m_nSize = other->m_nSize;
     m_dRotation = other->m_dRotation;
@@ -58,13 +50,13 @@ MIFStylePnt::MIFStylePnt(const MIFStylePnt* other)
 }
 
 MIFStylePnt::MIFStylePnt(const MIFStylePnt& other)
-    : CFgnStylePnt(other), m_pszSymbol(copy_string(other.m_pszSymbol)), m_lColor(other.m_lColor),
-      m_nSize(other.m_nSize), m_dRotation(other.m_dRotation), m_pIni(other.m_pIni),
-      m_bDefined(other.m_bDefined) {}
+    : CFgnStylePnt(other), m_pszSymbol(mifdriver::text_copy(other.m_pszSymbol)),
+      m_lColor(other.m_lColor), m_nSize(other.m_nSize), m_dRotation(other.m_dRotation),
+      m_pIni(other.m_pIni), m_bDefined(other.m_bDefined) {}
 
 MIFStylePnt& MIFStylePnt::operator=(const MIFStylePnt& other) {
     if (this == &other) return *this;
-    char* symbol = copy_string(other.m_pszSymbol);
+    char* symbol = mifdriver::text_copy(other.m_pszSymbol);
     delete[] m_pszSymbol;
     m_pszSymbol = symbol;
     m_lColor = other.m_lColor;
@@ -106,34 +98,34 @@ TFgnFmtErr MIFStylePnt::Print(std::ostream& os) const {
 MIFStyleLine::MIFStyleLine(const mif_pen_t* pen, MIFReadIni* ini)
     : m_nWidth(0), m_lColor(0), m_pszLinePattern(nullptr), m_pIni(ini), m_bDefined(FgnFalse) {
     if (pen == nullptr) return;
-    m_pszLinePattern = copy_string(ImportLinePattern(ini, pen->pattern));
+    m_pszLinePattern = mifdriver::text_copy(ImportLinePattern(ini, pen->pattern));
     m_nWidth = static_cast<short>(pen->width);
     m_lColor = SwapRedBlue(pen->color);
     m_bDefined = FgnTrue;
 }
 
 MIFStyleLine::MIFStyleLine(short width, const char* linePattern, long color, MIFReadIni* ini)
-    : m_nWidth(width), m_lColor(color), m_pszLinePattern(copy_string(linePattern)), m_pIni(ini),
-      m_bDefined(FgnTrue) {}
+    : m_nWidth(width), m_lColor(color), m_pszLinePattern(mifdriver::text_copy(linePattern)),
+      m_pIni(ini), m_bDefined(FgnTrue) {}
 
 MIFStyleLine::MIFStyleLine(const MIFStyleLine* other)
     : m_nWidth(0), m_lColor(0), m_pszLinePattern(nullptr), m_pIni(nullptr), m_bDefined(FgnFalse) {
     if (other == nullptr || other->m_bDefined != FgnTrue) return;
     m_nWidth = other->m_nWidth;
     m_lColor = other->m_lColor == white ? 0 : other->m_lColor;
-    m_pszLinePattern = copy_string(other->m_pszLinePattern);
+    m_pszLinePattern = mifdriver::text_copy(other->m_pszLinePattern);
     m_pIni = other->m_pIni;
     m_bDefined = FgnTrue;
 }
 
 MIFStyleLine::MIFStyleLine(const MIFStyleLine& other)
     : CFgnStyleLine(other), m_nWidth(other.m_nWidth), m_lColor(other.m_lColor),
-      m_pszLinePattern(copy_string(other.m_pszLinePattern)), m_pIni(other.m_pIni),
+      m_pszLinePattern(mifdriver::text_copy(other.m_pszLinePattern)), m_pIni(other.m_pIni),
       m_bDefined(other.m_bDefined) {}
 
 MIFStyleLine& MIFStyleLine::operator=(const MIFStyleLine& other) {
     if (this == &other) return *this;
-    char* pattern = copy_string(other.m_pszLinePattern);
+    char* pattern = mifdriver::text_copy(other.m_pszLinePattern);
     delete[] m_pszLinePattern;
     m_pszLinePattern = pattern;
     m_nWidth = other.m_nWidth;
@@ -183,12 +175,12 @@ MIFStylePly::MIFStylePly(const mif_brush_t* brush, const mif_pen_t* pen, MIFRead
     m_bDefined = brush != nullptr || pen != nullptr ? FgnTrue : FgnFalse;
     std::unique_ptr<char[]> fill;
     if (brush != nullptr) {
-        fill.reset(copy_string(ImportFillPattern(ini, brush->pattern)));
+        fill.reset(mifdriver::text_copy(ImportFillPattern(ini, brush->pattern)));
         m_lForeColor = SwapRedBlue(brush->forecolor);
         m_lBackColor = SwapRedBlue(brush->backcolor);
     }
     if (pen != nullptr) {
-        m_pszLinePattern = copy_string(ImportLinePattern(ini, pen->pattern));
+        m_pszLinePattern = mifdriver::text_copy(ImportLinePattern(ini, pen->pattern));
         m_lLineColor = SwapRedBlue(pen->color);
         m_nLineWidth = static_cast<short>(pen->width);
     }
@@ -198,8 +190,8 @@ MIFStylePly::MIFStylePly(const mif_brush_t* brush, const mif_pen_t* pen, MIFRead
 MIFStylePly::MIFStylePly(short lineWidth, const char* linePattern, long lineColor,
                          const char* fillPattern, long foreColor, long backColor, MIFReadIni* ini)
     : MIFStylePly() {
-    std::unique_ptr<char[]> line(copy_string(linePattern));
-    m_pszFillPattern = copy_string(fillPattern);
+    std::unique_ptr<char[]> line(mifdriver::text_copy(linePattern));
+    m_pszFillPattern = mifdriver::text_copy(fillPattern);
     m_pszLinePattern = line.release();
     m_lLineColor = lineColor;
     m_nLineWidth = lineWidth;
@@ -219,8 +211,8 @@ MIFStylePly::MIFStylePly(const MIFStylePly& other)
     : CFgnStylePly(other), m_pszLinePattern(nullptr), m_lLineColor(0), m_nLineWidth(0),
       m_pszFillPattern(nullptr), m_lForeColor(0), m_lBackColor(0), m_pIni(nullptr),
       m_bDefined(FgnFalse) {
-    std::unique_ptr<char[]> line(copy_string(other.m_pszLinePattern));
-    m_pszFillPattern = copy_string(other.m_pszFillPattern);
+    std::unique_ptr<char[]> line(mifdriver::text_copy(other.m_pszLinePattern));
+    m_pszFillPattern = mifdriver::text_copy(other.m_pszFillPattern);
     m_pszLinePattern = line.release();
     m_lLineColor = other.m_lLineColor;
     m_nLineWidth = other.m_nLineWidth;
@@ -232,8 +224,8 @@ MIFStylePly::MIFStylePly(const MIFStylePly& other)
 
 MIFStylePly& MIFStylePly::operator=(const MIFStylePly& other) {
     if (this == &other) return *this;
-    std::unique_ptr<char[]> line(copy_string(other.m_pszLinePattern));
-    char* fill = copy_string(other.m_pszFillPattern);
+    std::unique_ptr<char[]> line(mifdriver::text_copy(other.m_pszLinePattern));
+    char* fill = mifdriver::text_copy(other.m_pszFillPattern);
     delete[] m_pszLinePattern;
     delete[] m_pszFillPattern;
     m_pszLinePattern = line.release();

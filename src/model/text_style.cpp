@@ -1,4 +1,5 @@
 #include "model/text_style.h"
+#include "common/text.h"
 
 #include "model/text_escape.h"
 
@@ -7,15 +8,6 @@
 namespace {
 
 const long white = 0xFFFFFF;
-
-// A new[] copy; null stays null. May throw std::bad_alloc.
-char* copy_string(const char* s) {
-    if (s == nullptr) return nullptr;
-    size_t n = std::strlen(s) + 1;
-    char* copy = new char[n];
-    std::memcpy(copy, s, n);
-    return copy;
-}
 
 TFgnBool flag(bool b) {
     return b ? FgnTrue : FgnFalse;
@@ -42,7 +34,7 @@ MIFStyleText::MIFStyleText(const mif_font_t* font, const mif_spacing_t* spacing,
                label != nullptr;
     m_bDefined = flag(any);
     if (font != nullptr) {
-        m_pszFont = copy_string(font->name);
+        m_pszFont = mifdriver::text_copy(font->name);
         m_bBold = flag((font->style & 1) != 0);
         m_bItalic = flag((font->style & 2) != 0);
         m_bUnderline = flag((font->style & 4) != 0);
@@ -67,7 +59,7 @@ MIFStyleText::MIFStyleText(const char* font, TFgnBool bold, TFgnBool italic, TFg
                            MIFReadIni* ini)
     : m_dSize(size), m_lForeColor(foreColor), m_lBackColor(backColor), m_bBold(bold),
       m_bItalic(italic), m_bUnderline(underline), m_eJustification(justification), m_dAngle(angle),
-      m_dSpacing(spacing), m_pszFont(copy_string(font)), m_pIni(ini), m_bDefined(FgnTrue),
+      m_dSpacing(spacing), m_pszFont(mifdriver::text_copy(font)), m_pIni(ini), m_bDefined(FgnTrue),
       m_bHasBackColor(FgnTrue) {}
 
 MIFStyleText::MIFStyleText(const MIFStyleText* other)
@@ -91,12 +83,12 @@ MIFStyleText::MIFStyleText(const MIFStyleText& other)
       m_lBackColor(other.m_lBackColor), m_bBold(other.m_bBold), m_bItalic(other.m_bItalic),
       m_bUnderline(other.m_bUnderline), m_eJustification(other.m_eJustification),
       m_dAngle(other.m_dAngle), m_dSpacing(other.m_dSpacing),
-      m_pszFont(copy_string(other.m_pszFont)), m_pIni(other.m_pIni), m_bDefined(other.m_bDefined),
-      m_bHasBackColor(other.m_bHasBackColor) {}
+      m_pszFont(mifdriver::text_copy(other.m_pszFont)), m_pIni(other.m_pIni),
+      m_bDefined(other.m_bDefined), m_bHasBackColor(other.m_bHasBackColor) {}
 
 MIFStyleText& MIFStyleText::operator=(const MIFStyleText& other) {
     if (this == &other) return *this;
-    char* font = copy_string(other.m_pszFont);
+    char* font = mifdriver::text_copy(other.m_pszFont);
     delete[] m_pszFont;
     m_pszFont = font;
     m_dSize = other.m_dSize;

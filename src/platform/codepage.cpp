@@ -1,5 +1,6 @@
 // Multibyte text services over the codeset of the current LC_CTYPE locale.
 #include "platform/codepage.h"
+#include "common/text.h"
 
 #include <cctype>
 #include <initializer_list>
@@ -13,9 +14,7 @@ bool in(unsigned char c, unsigned lo, unsigned hi) {
     return c >= lo && c <= hi;
 }
 
-char ascii_lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
+using mifdriver::ascii_lower;
 
 // The codeset name without '-' and '_', upper case, cut to the room given.
 void normalise(const char* codeset, char* out, int room) {

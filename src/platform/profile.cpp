@@ -4,6 +4,7 @@
 // scans it and stores nothing beyond one bounded line; ProfileCache scans it
 // once into a map, so that many lookups over a large file do not rescan it.
 #include "platform/profile.h"
+#include "common/text.h"
 
 #include "platform/files.h"
 
@@ -21,9 +22,7 @@ bool is_blank(char c) {
     return c == ' ' || c == '\t' || c == '\r';
 }
 
-char ascii_lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
+using mifdriver::ascii_lower;
 
 // Compares [begin, end) with the terminated name, ASCII case ignored.
 bool same_name(const char* begin, const char* end, const char* name) {

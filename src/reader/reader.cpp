@@ -7,6 +7,7 @@
 // the host can go on from. A stop inside the parser leaves the source at an
 // unknown place, so a stepping call that was stopped ends the section, and a
 // loading call that was stopped unloads.
+#include "common/text.h"
 #include "mifdriver/mif_reader.h"
 
 #include "interface/call_guard.h"
@@ -24,15 +25,6 @@
 namespace {
 
 const char coordsys_answer[] = "LL";
-
-// A new[] copy of text, or null when text is null or memory runs out.
-char* copy_text(const char* text) noexcept {
-    if (text == nullptr) return nullptr;
-    size_t size = std::strlen(text) + 1;
-    char* copy = new (std::nothrow) char[size];
-    if (copy != nullptr) std::memcpy(copy, text, size);
-    return copy;
-}
 
 // fopen accepts a directory for reading and only its reads fail; a directory
 // given as a file is a file that cannot be opened.
@@ -131,8 +123,8 @@ int MIFReader::MR_Init(const char* mifPath, const char* midPath) {
     m_bFirstPt = 1;
     m_bExtComplete = 0;
 
-    m_pszMifPath = copy_text(mifPath);
-    m_pszMidPath = copy_text(midPath);
+    m_pszMifPath = mifdriver::text_copy_nothrow(mifPath);
+    m_pszMidPath = mifdriver::text_copy_nothrow(midPath);
     int copied = (mifPath == nullptr || m_pszMifPath != nullptr) &&
                  (midPath == nullptr || m_pszMidPath != nullptr);
     mif_lex_init();
@@ -605,6 +597,11 @@ bool MIFReader::GetSetting(const char* section, const char* key, const char* def
         return false;
     }
     return true;
+}
+
+long long MIFReader::GetBytesRead() const {
+    if (!m_bLoaded || m_pMifSrc == nullptr || m_pMifSrc->buf == nullptr) return 0;
+    return m_pMifSrc->moved_bytes + static_cast<long long>(m_pMifSrc->cur - m_pMifSrc->buf);
 }
 
 int MIFReader::GetSettingLimit() {

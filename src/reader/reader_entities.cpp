@@ -10,6 +10,7 @@
 //
 // Numbers become key text as "%d" and "%.16g" would print them in the C
 // locale, whatever locale the host process has set.
+#include "common/text.h"
 #include "mifdriver/mif_reader.h"
 
 #include "model/arcs.h"
@@ -43,16 +44,9 @@ bool format_key(int value, char* buffer, size_t size) noexcept {
     return true;
 }
 
-int ascii_lower(char c) noexcept {
-    return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : static_cast<unsigned char>(c);
-}
-
 // Byte by byte, ASCII letters without regard to case, whatever the locale.
 bool same_name(const char* a, const char* b) noexcept {
-    if (a == nullptr || b == nullptr) return false;
-    for (; *a != 0 && *b != 0; ++a, ++b)
-        if (ascii_lower(*a) != ascii_lower(*b)) return false;
-    return *a == *b;
+    return a != nullptr && b != nullptr && mifdriver::ascii_compare_nocase(a, b) == 0;
 }
 
 // The value of a field whose interface is Iface; false when the field is of

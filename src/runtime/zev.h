@@ -12,7 +12,8 @@
 // end a standalone program; inside a host process they must not. F_Fatal and
 // F_Done(nonzero) print and clean up exactly as a program would, then unwind
 // with a zev_stop exception instead of exiting. Every entry point of the host
-// interface runs its body under zev_guard (src/interface/call_guard.h), which
+// interface runs its body under guarded_call or guarded_get
+// (src/interface/call_guard.h), which
 // catches the unwinding, calls zev_recover() and fails the call. Code between
 // the runtime and the interface must therefore be exception-neutral: hold
 // nothing that a stop would leak unboundedly, and never call into the runtime
@@ -49,7 +50,7 @@ enum {
     ZEV_MSG_LOOP_BEGIN = 2003,
 };
 
-// Thrown by a fatal stop; caught only by zev_guard at the interface.
+// Thrown by a fatal stop; caught only by the interface's guards.
 struct zev_stop {
     // Number of the stop that started the unwinding: the F_Fatal number (1401
     // for a message flagged '!'), the message's own number for one flagged

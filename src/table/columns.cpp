@@ -1,18 +1,13 @@
 // Columns: built from a header column record or from the host's values.
 #include "table/columns.h"
+#include "common/text.h"
 
 #include <climits>
 #include <cstring>
 
 namespace {
 
-char* copy_text(const char* s) {
-    if (s == nullptr) return nullptr;
-    size_t n = strlen(s) + 1;
-    char* copy = new char[n];
-    memcpy(copy, s, n);
-    return copy;
-}
+using mifdriver::text_copy;
 
 // The record of column index, or null when the header has none there.
 const mif_col_t* column_record(int index, const mif_hdr_t* hdr) {
@@ -56,13 +51,13 @@ int record_decimals(int index, const mif_hdr_t* hdr) {
 } // namespace
 
 MIFClmn::MIFClmn(const char* name, TFgnBool key, TFgnBool indexed)
-    : m_bIndexed(indexed), m_bKey(key), m_pszName(copy_text(name)) {}
+    : m_bIndexed(indexed), m_bKey(key), m_pszName(text_copy(name)) {}
 
 MIFClmn::MIFClmn(int index, mif_hdr_t* hdr)
     : m_bIndexed(FgnFalse), m_bKey(FgnFalse), m_pszName(nullptr) {
     const mif_col_t* col = column_record(index, hdr);
     if (col == nullptr) return;
-    m_pszName = copy_text(col->name);
+    m_pszName = text_copy(col->name);
     m_bIndexed = is_indexed(index, hdr) ? FgnTrue : FgnFalse;
     m_bKey = is_mapkey(col->name) ? FgnTrue : FgnFalse;
 }

@@ -1,5 +1,6 @@
 // Field values: conversions from .MID text and the host's values.
 #include "table/field_values.h"
+#include "common/text.h"
 
 #include "runtime/numbers.h"
 
@@ -9,13 +10,7 @@
 
 namespace {
 
-char* copy_text(const char* s) {
-    if (s == nullptr) return nullptr;
-    size_t n = strlen(s) + 1;
-    char* copy = new char[n];
-    memcpy(copy, s, n);
-    return copy;
-}
+using mifdriver::text_copy;
 
 bool is_c_space(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -203,7 +198,7 @@ TFgnFmtErr MIFDataDte::SetData(const char* text) {
 // ---- Char
 
 MIFDataChar::MIFDataChar() : m_pszText(nullptr) {}
-MIFDataChar::MIFDataChar(const char* text) : m_pszText(copy_text(text)) {}
+MIFDataChar::MIFDataChar(const char* text) : m_pszText(text_copy(text)) {}
 MIFDataChar::~MIFDataChar() {
     delete[] m_pszText;
 }
@@ -216,10 +211,8 @@ const char* MIFDataChar::GetData(TFgnFmtErr& err) const {
 TFgnFmtErr MIFDataChar::SetData(const char* text) {
     char* copy = nullptr;
     if (text != nullptr) {
-        size_t n = strlen(text) + 1;
-        copy = new (std::nothrow) char[n];
+        copy = mifdriver::text_copy_nothrow(text);
         if (copy == nullptr) return FgnErrFailed;
-        memcpy(copy, text, n);
     }
     delete[] m_pszText;
     m_pszText = copy;

@@ -1,6 +1,7 @@
 // The attribute table in its two modes: read-mode rows over a .MID source,
 // and the write-mode columns, rows and field settings.
 #include "table/table.h"
+#include "common/text.h"
 
 #include "interface/call_guard.h"
 #include "parser/mid.h"
@@ -22,13 +23,7 @@ namespace cp = mifdriver::platform;
 
 namespace {
 
-char* copy_text(const char* s) {
-    if (s == nullptr) return nullptr;
-    size_t n = strlen(s) + 1;
-    char* copy = new char[n];
-    memcpy(copy, s, n);
-    return copy;
-}
+using mifdriver::text_copy;
 
 // Columns are created non-const; the list hands them out as const.
 CFgnTblClmn* mutable_clmn(const CFgnTblClmn* c) {
@@ -49,7 +44,7 @@ MIFTbl::MIFTbl(mif_hdr_t* hdr, void* midSource)
       m_bAllLayers(1), m_nMagicClmn(-1), m_bMagicValid(0) {
     m_bReadOnly = FgnTrue;
     try {
-        m_pszName = copy_text(hdr != nullptr ? hdr->name : nullptr);
+        m_pszName = text_copy(hdr != nullptr ? hdr->name : nullptr);
         int ncols = hdr != nullptr && hdr->cols != nullptr ? hdr->ncols : 0;
         bool haveKey = false;
         for (int i = 0; i < ncols; ++i) {
@@ -81,7 +76,7 @@ MIFTbl::MIFTbl(mif_hdr_t* hdr, void* midSource)
 }
 
 MIFTbl::MIFTbl(const char* name, TFgnBool allLayers)
-    : m_pSrc(nullptr), m_bRowsDone(1), m_pszName(copy_text(name)), m_pNewRow(nullptr),
+    : m_pSrc(nullptr), m_bRowsDone(1), m_pszName(text_copy(name)), m_pNewRow(nullptr),
       m_bRowsStarted(0), m_bRowOpen(0), m_nRowNum(1), m_bGenKey(0),
       m_bAllLayers(allLayers == FgnTrue ? 1 : 0), m_nMagicClmn(-1), m_bMagicValid(0) {
     m_bReadOnly = FgnFalse;
@@ -280,7 +275,7 @@ TFgnFmtErr MIFTbl::LinkLayer(const char* layer) {
         cp::CodePage page = cp::ActiveCodePage();
         for (const char* known : m_Layers)
             if (cp::CompareNoCase(page, known, layer) == 0) return FgnErrNone;
-        std::unique_ptr<char[]> copy(copy_text(layer));
+        std::unique_ptr<char[]> copy(text_copy(layer));
         m_Layers.push_back(copy.get());
         copy.release();
         return FgnErrNone;

@@ -12,6 +12,7 @@
 // entities come sorted the same way, so one forward walk pairs them.
 //
 // Every number is formatted with std::to_chars, which ignores the locale.
+#include "common/text.h"
 #include "interface/call_guard.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
@@ -67,35 +68,12 @@ std::string fixed_text(double v, int precision) {
     return buf;
 }
 
-// Up to n bytes of text from offset off, none when the text is shorter.
-std::string part(const char* text, size_t off, size_t n) {
-    size_t len = strlen(text);
-    if (off >= len) return std::string();
-    return std::string(text + off, std::min(n, len - off));
-}
-
-struct flags_restorer {
-    std::ostream& os;
-    std::ios::fmtflags saved;
-    explicit flags_restorer(std::ostream& s) : os(s), saved(s.flags()) {}
-    ~flags_restorer() { os.flags(saved); }
-    flags_restorer(const flags_restorer&) = delete;
-    flags_restorer& operator=(const flags_restorer&) = delete;
-};
+using flags_restorer = mifdriver::stream_flags_restorer;
 
 } // namespace
 
 int MIFKeyCompare(const char* a, const char* b) {
-    if (a == nullptr) a = "";
-    if (b == nullptr) b = "";
-    for (;; ++a, ++b) {
-        auto ca = static_cast<unsigned char>(*a);
-        auto cb = static_cast<unsigned char>(*b);
-        if (ca >= 'A' && ca <= 'Z') ca = static_cast<unsigned char>(ca - 'A' + 'a');
-        if (cb >= 'A' && cb <= 'Z') cb = static_cast<unsigned char>(cb - 'A' + 'a');
-        if (ca != cb) return ca < cb ? -1 : 1;
-        if (ca == 0) return 0;
-    }
+    return mifdriver::ascii_compare_nocase(a, b);
 }
 
 int MIFTbl::findMagicCol() {
@@ -334,9 +312,7 @@ TFgnFmtErr MIFTbl::MT_PrintRow(std::ostream&, CFgnTblData** row) {
                 case FgnClmnDte:
                     if (auto* v = dynamic_cast<const CFgnTblDataDte*>(value)) {
                         const char* text = v->GetData(err);
-                        if (text != nullptr && *text != 0)
-                            line +=
-                                part(text, 4, 2) + "/" + part(text, 6, 2) + "/" + part(text, 0, 4);
+                        if (text != nullptr && *text != 0) line += mifdriver::mid_date(text);
                         break;
                     }
                     return FgnErrFailed;
@@ -433,9 +409,7 @@ CFgnTblData* MIFTbl::MT_KeyOnlyValue(const char* key, TFgnClmnType type) {
         bool digits = strlen(key) == 8;
         for (int i = 0; digits && i < 8; ++i) digits = key[i] >= '0' && key[i] <= '9';
         if (!digits) return new MIFDataDte();
-        std::string text =
-            std::string(key + 4, 2) + "/" + std::string(key + 6, 2) + "/" + std::string(key, 4);
-        return new MIFDataDte(text.c_str());
+        return new MIFDataDte(mifdriver::mid_date(key).c_str());
     }
     case FgnClmnChar:
         return new MIFDataChar(key);

@@ -9,6 +9,7 @@
 // A number that is not finite has no MIF form (it would read back as a
 // broken header or as 0): the stream's number facet prints nothing for it and
 // marks the stream, and the save fails naming the object.
+#include "common/text.h"
 #include "mifdriver/mif_writer.h"
 
 #include "interface/call_guard.h"
@@ -60,13 +61,8 @@ void ForgetSaveError(const MIFWriter* writer) noexcept {
 // A new[] copy of text, null for a null text or when memory runs out (failed set).
 char* CopyPath(const char* text, TFgnBool& failed) noexcept {
     if (text == nullptr) return nullptr;
-    const size_t n = std::strlen(text);
-    char* copy = new (std::nothrow) char[n + 1];
-    if (copy == nullptr) {
-        failed = FgnTrue;
-        return nullptr;
-    }
-    std::memcpy(copy, text, n + 1);
+    char* copy = mifdriver::text_copy_nothrow(text);
+    if (copy == nullptr) failed = FgnTrue;
     return copy;
 }
 
@@ -387,14 +383,9 @@ TFgnFmtErr MIFWriter::PrintHeader(std::ostream& os) {
 
 TFgnFmtErr MIFWriter::PrintData(std::ostream& os) {
     if (os.fail() || m_pTbl == nullptr) return FgnErrFailed;
-    const std::ios::fmtflags flags = os.flags();
+    mifdriver::stream_flags_restorer restore(os);
     os.unsetf(std::ios::floatfield);
     os.precision(15);
-    struct RestoreFlags {
-        std::ostream& os;
-        std::ios::fmtflags flags;
-        ~RestoreFlags() { os.flags(flags); }
-    } restore{os, flags};
 
     os << "Data\n";
     if (os.fail()) return FgnErrFailed;

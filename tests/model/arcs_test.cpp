@@ -3,6 +3,8 @@
 #include "locale_guard.h"
 #include "parser/parser.h"
 
+#include "print_cases.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,14 +20,6 @@ namespace {
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
-
-// A stream as the writer sets it up.
-std::ostringstream writer_stream() {
-    std::ostringstream os;
-    os.imbue(std::locale::classic());
-    os.precision(15);
-    return os;
-}
 
 struct ArcView {
     double cx, cy, start, end, rx, ry;

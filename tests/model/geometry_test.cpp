@@ -3,6 +3,8 @@
 
 #include "locale_guard.h"
 
+#include "print_cases.h"
+
 #include <gtest/gtest.h>
 
 #include <locale>
@@ -25,14 +27,6 @@ struct PlRecord {
         pl.pts = ptrs.data();
     }
 };
-
-// The writer's stream settings: classic locale, 15 significant digits.
-std::ostringstream writer_stream() {
-    std::ostringstream os;
-    os.imbue(std::locale::classic());
-    os.precision(15);
-    return os;
-}
 
 std::string dump(const std::list<const CFgnPt*>& pts) {
     std::string text;

@@ -5,6 +5,8 @@
 
 #include "read_object.h"
 
+#include "print_cases.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -17,14 +19,6 @@
 #include <vector>
 
 namespace {
-
-// A stream as the writer sets it up.
-std::ostringstream writer_stream() {
-    std::ostringstream os;
-    os.imbue(std::locale::classic());
-    os.precision(15);
-    return os;
-}
 
 using Points = std::vector<mif_pt_t>;
 
@@ -56,30 +50,6 @@ struct PlineRecord {
     PlineRecord(const PlineRecord&) = delete;
     PlineRecord& operator=(const PlineRecord&) = delete;
 };
-
-using Printer = std::function<TFgnFmtErr(std::ostream&)>;
-
-struct PrintCase {
-    std::string what;
-    Printer print;
-    std::string text;
-    TFgnFmtErr result;
-};
-
-// Each row's text and result, and nothing but FgnErrFailed on a failed stream.
-void check_prints(const std::vector<PrintCase>& cases) {
-    for (const PrintCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::ostringstream os = writer_stream();
-        EXPECT_EQ(c.print(os), c.result);
-        EXPECT_EQ(os.str(), c.text);
-
-        std::ostringstream failed = writer_stream();
-        failed.setstate(std::ios::badbit);
-        EXPECT_EQ(c.print(failed), FgnErrFailed);
-        EXPECT_EQ(failed.str(), "");
-    }
-}
 
 Printer print_of(std::shared_ptr<MIFPline> p) {
     return [p](std::ostream& os) { return p->Print(os); };

@@ -5,6 +5,8 @@
 
 #include "read_object.h"
 
+#include "print_cases.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -21,14 +23,6 @@ namespace {
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
-
-// A stream as the writer sets it up.
-std::ostringstream writer_stream() {
-    std::ostringstream os;
-    os.imbue(std::locale::classic());
-    os.precision(15);
-    return os;
-}
 
 using Points = std::vector<mif_pt_t>;
 
@@ -246,30 +240,6 @@ TEST(Regions, RefusalsAndZ) {
     EXPECT_EQ(ply.GetRadius(err), 3);
     EXPECT_EQ(label_of(ply.GetLabelPt(err)), "1 2");
     EXPECT_EQ(ply.GetLayer(err), nullptr);
-}
-
-using Printer = std::function<TFgnFmtErr(std::ostream&)>;
-
-struct PrintCase {
-    std::string what;
-    Printer print;
-    std::string text;
-    TFgnFmtErr result;
-};
-
-// Each row's text and result, and nothing but FgnErrFailed on a failed stream.
-void check_prints(const std::vector<PrintCase>& cases) {
-    for (const PrintCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::ostringstream os = writer_stream();
-        EXPECT_EQ(c.print(os), c.result);
-        EXPECT_EQ(os.str(), c.text);
-
-        std::ostringstream failed = writer_stream();
-        failed.setstate(std::ios::badbit);
-        EXPECT_EQ(c.print(failed), FgnErrFailed);
-        EXPECT_EQ(failed.str(), "");
-    }
 }
 
 Printer print_of(std::shared_ptr<MIFPly> p) {

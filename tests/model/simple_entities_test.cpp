@@ -9,6 +9,8 @@
 #include "read_object.h"
 #include "vtable_slot.h"
 
+#include "print_cases.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -25,16 +27,6 @@
 
 namespace {
 
-// A stream as the writer sets it up.
-std::ostringstream writer_stream() {
-    std::ostringstream os;
-    os.imbue(std::locale::classic());
-    os.precision(15);
-    return os;
-}
-
-using Printer = std::function<TFgnFmtErr(std::ostream&)>;
-
 template <class Entity>
 Printer printer(std::shared_ptr<Entity> e) {
     return [e](std::ostream& os) { return e->Print(os); };
@@ -43,28 +35,6 @@ Printer printer(std::shared_ptr<Entity> e) {
 template <class Entity, class... Args>
 Printer make(Args&&... args) {
     return printer(std::make_shared<Entity>(std::forward<Args>(args)...));
-}
-
-struct PrintCase {
-    std::string what;
-    Printer print;
-    std::string text;
-    TFgnFmtErr result;
-};
-
-// Each row's text and result, and nothing but FgnErrFailed on a failed stream.
-void check_prints(const std::vector<PrintCase>& cases) {
-    for (const PrintCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::ostringstream os = writer_stream();
-        EXPECT_EQ(c.print(os), c.result);
-        EXPECT_EQ(os.str(), c.text);
-
-        std::ostringstream failed = writer_stream();
-        failed.setstate(std::ios::badbit);
-        EXPECT_EQ(c.print(failed), FgnErrFailed);
-        EXPECT_EQ(failed.str(), "");
-    }
 }
 
 // A text record with its lines (kept alive by the object).

@@ -2,6 +2,8 @@
 
 #include "locale_guard.h"
 
+#include "print_cases.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -44,36 +46,6 @@ class StylesTest : public ::testing::Test {
     std::unique_ptr<MIFReadIni> m_mapped; // the file above
     std::unique_ptr<MIFReadIni> m_none;   // no settings file
 };
-
-// A stream as the writer sets it up.
-std::ostringstream writer_stream() {
-    std::ostringstream os;
-    os.imbue(std::locale::classic());
-    os.precision(15);
-    return os;
-}
-
-struct PrintCase {
-    std::string what;
-    std::function<TFgnFmtErr(std::ostream&)> print;
-    std::string text;
-    TFgnFmtErr result;
-};
-
-// Checks each row's text and result, and that a failed stream gets nothing.
-void check_prints(const std::vector<PrintCase>& cases) {
-    for (const PrintCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::ostringstream os = writer_stream();
-        EXPECT_EQ(c.print(os), c.result);
-        EXPECT_EQ(os.str(), c.text);
-
-        std::ostringstream failed = writer_stream();
-        failed.setstate(std::ios::badbit);
-        EXPECT_EQ(c.print(failed), FgnErrFailed);
-        EXPECT_EQ(failed.str(), "");
-    }
-}
 
 template <class Style>
 std::function<TFgnFmtErr(std::ostream&)> printer(std::shared_ptr<Style> style) {

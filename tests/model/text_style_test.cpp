@@ -2,6 +2,8 @@
 
 #include "locale_guard.h"
 
+#include "print_cases.h"
+
 #include <gtest/gtest.h>
 
 #include <locale>
@@ -9,13 +11,6 @@
 #include <string>
 
 namespace {
-
-std::ostringstream writer_stream() {
-    std::ostringstream os;
-    os.imbue(std::locale::classic());
-    os.precision(15);
-    return os;
-}
 
 // The printed text, with the result appended as "=> code".
 std::string printed(const MIFStyleText& style) {

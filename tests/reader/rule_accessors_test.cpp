@@ -96,4 +96,29 @@ TEST_F(PairTest, WriterKeyTextsAreTheOnesItMatches) {
     reader.UnloadData();
 }
 
+TEST_F(PairTest, BytesReadGrowToTheSizeOfTheMif) {
+    std::string body;
+    for (int i = 0; i < 20000; ++i) body += "Point " + std::to_string(i) + " 2\n";
+    std::string text = Header("") + body;
+    std::string mif = Write("big.mif", text);
+    MIFReader reader(mif.c_str(), nullptr);
+    EXPECT_EQ(reader.GetBytesRead(), 0);
+    ASSERT_EQ(reader.LoadData(), FgnErrNone);
+    TFgnFmtErr err = FgnErrNone;
+    long long last = reader.GetBytesRead();
+    EXPECT_GT(last, 0);
+    bool grew = false;
+    while (reader.Done(err) != FgnTrue) {
+        long long now = reader.GetBytesRead();
+        EXPECT_GE(now, last);
+        grew = grew || now > last;
+        last = now;
+        reader.Step();
+    }
+    EXPECT_TRUE(grew);
+    EXPECT_EQ(last, static_cast<long long>(text.size()));
+    reader.UnloadData();
+    EXPECT_EQ(reader.GetBytesRead(), 0);
+}
+
 } // namespace

@@ -53,4 +53,22 @@ class LocaleGuard {
     std::string m_native;
 };
 
+// Switches LC_CTYPE alone for one scope; ok() is false when the locale is not installed.
+class CtypeLocale {
+  public:
+    explicit CtypeLocale(const char* name) {
+        const char* old = std::setlocale(LC_CTYPE, nullptr);
+        m_old = old != nullptr ? old : "C";
+        m_ok = std::setlocale(LC_CTYPE, name) != nullptr;
+    }
+    ~CtypeLocale() { std::setlocale(LC_CTYPE, m_old.c_str()); }
+    CtypeLocale(const CtypeLocale&) = delete;
+    CtypeLocale& operator=(const CtypeLocale&) = delete;
+    bool ok() const { return m_ok; }
+
+  private:
+    std::string m_old;
+    bool m_ok;
+};
+
 #endif

@@ -1,5 +1,7 @@
 #include "platform/codepage.h"
 
+#include "locale_guard.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -10,24 +12,6 @@ namespace cp = mifdriver::platform;
 using cp::CodePage;
 
 namespace {
-
-// Switches LC_CTYPE for one scope; ok() is false when the locale is not installed.
-class CtypeLocale {
-  public:
-    explicit CtypeLocale(const char* name) {
-        const char* old = std::setlocale(LC_CTYPE, nullptr);
-        m_old = old != nullptr ? old : "C";
-        m_ok = std::setlocale(LC_CTYPE, name) != nullptr;
-    }
-    ~CtypeLocale() { std::setlocale(LC_CTYPE, m_old.c_str()); }
-    CtypeLocale(const CtypeLocale&) = delete;
-    CtypeLocale& operator=(const CtypeLocale&) = delete;
-    bool ok() const { return m_ok; }
-
-  private:
-    std::string m_old;
-    bool m_ok;
-};
 
 std::vector<int> lengths(CodePage page, const char* s) {
     std::vector<int> out;

@@ -1,5 +1,7 @@
 #include "table/columns.h"
 
+#include "header_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -7,40 +9,6 @@
 #include <vector>
 
 namespace {
-
-struct ColSpec {
-    const char* name;
-    int type;
-    int width;
-    int decimals;
-};
-
-// A header record built by hand: the columns and the Index list.
-class Header {
-  public:
-    Header(const std::vector<ColSpec>& cols, const std::vector<int>& index, bool hasIndex = true)
-        : m_index(index) {
-        for (const ColSpec& c : cols) m_names.push_back(c.name);
-        for (size_t i = 0; i < cols.size(); ++i)
-            m_cols.push_back({&m_names[i][0], cols[i].type, cols[i].width, cols[i].decimals});
-        for (mif_col_t& c : m_cols) m_ptrs.push_back(&c);
-        m_ptrs.push_back(nullptr);
-        m_list.count = static_cast<int>(m_index.size());
-        m_list.values = m_index.data();
-        m_hdr.ncols = static_cast<int>(cols.size());
-        m_hdr.cols = m_ptrs.data();
-        m_hdr.index = hasIndex ? &m_list : nullptr;
-    }
-    mif_hdr_t* get() { return &m_hdr; }
-
-  private:
-    std::vector<std::string> m_names;
-    std::vector<mif_col_t> m_cols;
-    std::vector<mif_col_t*> m_ptrs;
-    std::vector<int> m_index;
-    mif_intlist_t m_list{};
-    mif_hdr_t m_hdr{};
-};
 
 // A column built from header column i, seen through its interface.
 std::unique_ptr<CFgnTblClmn> from_header(int i, mif_hdr_t* hdr) {

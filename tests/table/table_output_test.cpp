@@ -2,6 +2,8 @@
 
 #include "locale_guard.h"
 
+#include "locale_guard.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -13,24 +15,6 @@
 #include <vector>
 
 namespace {
-
-// Switches LC_CTYPE for one scope; ok() is false when the locale is not installed.
-class CtypeLocale {
-  public:
-    explicit CtypeLocale(const char* name) {
-        const char* old = std::setlocale(LC_CTYPE, nullptr);
-        m_old = old != nullptr ? old : "C";
-        m_ok = std::setlocale(LC_CTYPE, name) != nullptr;
-    }
-    ~CtypeLocale() { std::setlocale(LC_CTYPE, m_old.c_str()); }
-    CtypeLocale(const CtypeLocale&) = delete;
-    CtypeLocale& operator=(const CtypeLocale&) = delete;
-    bool ok() const { return m_ok; }
-
-  private:
-    std::string m_old;
-    bool m_ok;
-};
 
 // An entity that only has a key.
 class KeyEntity : public CFgnUnknown {

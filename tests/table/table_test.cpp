@@ -3,6 +3,8 @@
 #include "parser/mid.h"
 #include "table/columns.h"
 
+#include "header_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,37 +14,6 @@
 #include <vector>
 
 namespace {
-
-struct ColSpec {
-    const char* name;
-    int type;
-    int width;
-    int decimals;
-};
-
-// A header record built by hand.
-class Header {
-  public:
-    explicit Header(const std::vector<ColSpec>& cols, const char* name = "roads") : m_name(name) {
-        for (const ColSpec& c : cols) m_names.push_back(c.name);
-        for (size_t i = 0; i < cols.size(); ++i)
-            m_cols.push_back({&m_names[i][0], cols[i].type, cols[i].width, cols[i].decimals});
-        for (mif_col_t& c : m_cols) m_ptrs.push_back(&c);
-        m_ptrs.push_back(nullptr);
-        m_hdr.name = &m_name[0];
-        m_hdr.ncols = static_cast<int>(cols.size());
-        m_hdr.cols = m_ptrs.data();
-    }
-    mif_hdr_t* get() { return &m_hdr; }
-    int ncols() const { return m_hdr.ncols; }
-
-  private:
-    std::string m_name;
-    std::vector<std::string> m_names;
-    std::vector<mif_col_t> m_cols;
-    std::vector<mif_col_t*> m_ptrs;
-    mif_hdr_t m_hdr{};
-};
 
 std::string temp_path(const std::string& leaf) {
     return ::testing::TempDir() + "table_test_" + leaf;

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -169,10 +170,8 @@ TEST(MifkitCommandLine, BadInputGivesAClearMessage) {
         {{"dump", "folder.mif"}, 1, "mifkit: folder.mif: Is a directory"},
         {{"info", "empty.mif"}, 1, "mifkit: empty.mif: empty file, not a MIF file"},
         {{"copy", "empty.mif", "out.mif"}, 1, "mifkit: empty.mif: empty file"},
-        {{"info", "garbage.mif"},
-         1,
-         "mifkit: garbage.mif:1: unrecognised text in the header at byte "},
-        {{"dump", "--json", "garbage.mif"}, 1, "mifkit: garbage.mif:1: unrecognised text"},
+        {{"info", "garbage.mif"}, 1, "mifkit: garbage.mif:1:2: unrecognised text in the header\n"},
+        {{"dump", "--json", "garbage.mif"}, 1, "mifkit: garbage.mif:1:2: unrecognised text"},
         {{"info", "points.mif", "other.mid"}, 1, "mifkit: other.mid: No such file or directory"},
         {{"info", "points.mif", "folder.mif"}, 1, "mifkit: folder.mif: Is a directory"},
         {{"info", "/dev/null"}, 1, "mifkit: /dev/null: not a regular file"},
@@ -222,6 +221,51 @@ TEST(MifkitCommandLine, BadInputGivesAClearMessage) {
         std::string name = entry.path().filename().string();
         EXPECT_TRUE(name.rfind("out.", 0) != 0 && name.rfind(".mifkit-", 0) != 0) << name;
     }
+}
+
+// A parse error names line and column, then shows the line with a caret under
+// the column, cut around it to the terminal's width (COLUMNS when stderr is none).
+TEST(MifkitCommandLine, ParseErrorsPointAtTheText) {
+    Scratch dir;
+    WriteFile(dir / "header.mif", "Version 300\nColumnz 1\n");
+    WriteFile(dir / "data.mif", "Version 300\r\nData\r\nPoint 1 2\r\nPoint 3 4 5 @@\r\n");
+    WriteFile(dir / "far.mif", "Version 300\nData\nPoint 1 2" + std::string(300, ' ') + "@" +
+                                   std::string(100, 'y') + "\n");
+    struct Case {
+        const char* file;
+        const char* err;
+    };
+    const Case cases[] = {
+        {"header.mif", "mifkit: header.mif:2:1: unrecognised text in the header\n"
+                       "     2 | Columnz 1\n"
+                       "       | ^\n"},
+        {"data.mif", "mifkit: data.mif:4:11: unrecognised text; 2 objects read before it\n"
+                     "     4 | Point 3 4 5 @@\n"
+                     "       |           ^\n"},
+        {"far.mif", "mifkit: far.mif:3:310: unrecognised text; 1 object read before it\n"},
+    };
+    setenv("COLUMNS", "60", 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        Result r = Mifkit({"dump", c.file}, dir.path());
+        EXPECT_EQ(r.status, 1) << Trace(r);
+        EXPECT_TRUE(Contains(r.err, c.err)) << Trace(r);
+        // The shown line fits the width, and the caret stands under the '@'.
+        std::istringstream lines(r.err);
+        std::string line, text, caret;
+        std::getline(lines, line);
+        std::getline(lines, text);
+        std::getline(lines, caret);
+        EXPECT_LE(text.size(), 60u) << Trace(r);
+        size_t at = caret.find('^');
+        ASSERT_NE(at, std::string::npos) << Trace(r);
+        if (std::string(c.file) == "far.mif") {
+            ASSERT_LT(at, text.size());
+            EXPECT_EQ(text[at], '@') << Trace(r);
+            EXPECT_TRUE(Contains(text, "...")) << Trace(r);
+        }
+    }
+    unsetenv("COLUMNS");
 }
 
 TEST(MifkitCommandLine, MidPathKeepsTheCaseOfTheExtension) {
@@ -883,6 +927,75 @@ TEST(MifkitCopy, KeepsDatesInEveryForm) {
             EXPECT_EQ(o["row"]["Day"], want[o["row"]["Id"].get<int>() - 1]);
         }
     }
+}
+
+// A copy runs the library in the code page of the file's Charset, so column
+// names in a double-byte or single-byte code page keep every byte, and dump
+// --json still gives their UTF-8 text.
+struct CodePageCase {
+    const char* charset;
+    const char* locale; // one locale of that code page, for the skip
+    std::string name;   // a column name in the code page
+    const char* utf8;   // the same in UTF-8
+};
+
+class CodePageCopy : public testing::TestWithParam<CodePageCase> {};
+
+TEST_P(CodePageCopy, KeepsColumnNamesByteForByte) {
+    const CodePageCase& c = GetParam();
+    if (std::setlocale(LC_CTYPE, c.locale) == nullptr)
+        GTEST_SKIP() << "locale " << c.locale << " is not installed (scripts/install-deps)";
+    std::setlocale(LC_CTYPE, "C");
+    Scratch dir;
+    std::string header = std::string("Version 300\nCharset \"") + c.charset +
+                         "\"\nDelimiter \",\"\nColumns 2\n  " + c.name +
+                         " Char(10)\n  ID Integer\n" + "Data\nPoint 1 2\n";
+    WriteFile(dir / "src.mif", header);
+    WriteFile(dir / "src.mid", "\"a\",1\n");
+    Result copy = Mifkit({"copy", "src.mif", "out.mif"}, dir.path());
+    ASSERT_EQ(copy.status, 0) << Trace(copy);
+    EXPECT_FALSE(Contains(copy.err, "not installed")) << Trace(copy);
+    EXPECT_TRUE(Contains(ReadFile(dir / "out.mif"), "\t" + c.name + " Char(10)\n"))
+        << ReadFile(dir / "out.mif");
+    Result dump = Mifkit({"dump", "--json", "out.mif"}, dir.path());
+    ASSERT_EQ(dump.status, 0) << Trace(dump);
+    EXPECT_TRUE(Contains(dump.out, c.utf8)) << Trace(dump);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Charsets, CodePageCopy,
+    testing::Values(CodePageCase{"WindowsSimpChinese", "zh_CN.GBK",
+                                 "\xb5\xc0\xc2\xb7\xc3\xfb\xb3\xc6",
+                                 "\xe9\x81\x93\xe8\xb7\xaf\xe5\x90\x8d\xe7\xa7\xb0"}, // road name
+                    // A trail byte that is an ASCII letter ('O'), and half-width katakana.
+                    CodePageCase{"WindowsJapanese", "ja_JP.SJIS", "\x96\xbc\x91\x4f\xb6\xc5",
+                                 "\xe5\x90\x8d\xe5\x89\x8d\xef\xbd\xb6\xef\xbe\x85"}),
+    [](const testing::TestParamInfo<CodePageCase>& info) {
+        return std::string(info.param.charset);
+    });
+
+INSTANTIATE_TEST_SUITE_P(SingleByte, CodePageCopy,
+                         testing::Values(CodePageCase{
+                             "WindowsCyrillic", "ru_RU.CP1251", "\xd3\xeb\xe8\xf6\xe0",
+                             "\xd0\xa3\xd0\xbb\xd0\xb8\xd1\x86\xd0\xb0"}), // street
+                         [](const testing::TestParamInfo<CodePageCase>& info) {
+                             return std::string(info.param.charset);
+                         });
+
+TEST(MifkitCopy, NamesAMissingLocaleOnce) {
+    Scratch dir;
+    WriteFile(dir / "a.mif", "Version 300\nCharset \"WindowsCyrillic\"\nColumns 1\n  ID Integer\n"
+                             "Data\nPoint 1 2\n");
+    WriteFile(dir / "a.mid", "1\n");
+    // With LOCPATH naming an empty folder no installed locale is found.
+    setenv("LOCPATH", dir.path().c_str(), 1);
+    Result r = Mifkit({"copy", "a.mif", "b.mif"}, dir.path());
+    unsetenv("LOCPATH");
+    EXPECT_EQ(r.status, 0) << Trace(r);
+    EXPECT_TRUE(Contains(r.err, "mifkit: a.mif: its Charset \"WindowsCyrillic\" needs the locale "
+                                "ru_RU.CP1251, which is not installed"))
+        << Trace(r);
+    EXPECT_EQ(r.err.find("needs the locale"), r.err.rfind("needs the locale")) << Trace(r);
 }
 
 TEST(MifkitCopy, OntoItselfAndOverAnOldPair) {

@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -107,6 +109,7 @@ bool CheckInputFile(const std::string& path, bool nonEmpty) {
 bool ResolvePair(const std::vector<std::string>& operands, Pair& pair) {
     pair.mif = operands[0];
     if (!CheckInputFile(pair.mif, true)) return false;
+    UseCharsetLocale(pair);
     if (operands.size() > 1) {
         pair.mid = operands[1];
         pair.midGiven = true;
@@ -121,6 +124,105 @@ bool ResolvePair(const std::vector<std::string>& operands, Pair& pair) {
         return true;
     }
     return CheckInputFile(pair.mid, false);
+}
+
+// --- parse errors ------------------------------------------------------------
+
+namespace {
+
+// The line of path that holds byte offset: its text and where it starts;
+// false when the file cannot be read there. Long lines are read in full
+// only up to a bound; the caret then still falls inside what was read.
+bool LineAround(const std::string& path, long offset, std::string& text, long& start) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return false;
+    constexpr long kBlock = 4096;
+    constexpr size_t kLongest = 1 << 20;
+    start = 0;
+    // Back from the offset, block by block, to the line end before it.
+    for (long end = offset; end > 0 && start == 0;) {
+        long from = end > kBlock ? end - kBlock : 0;
+        char buf[kBlock];
+        if (std::fseek(f, from, SEEK_SET) != 0) break;
+        size_t n = std::fread(buf, 1, static_cast<size_t>(end - from), f);
+        for (size_t i = n; i > 0; --i) {
+            if (buf[i - 1] == '\n') {
+                start = from + static_cast<long>(i);
+                break;
+            }
+        }
+        if (start != 0 || from == 0 || offset - from > static_cast<long>(kLongest)) {
+            if (start == 0 && from != 0) start = from;
+            break;
+        }
+        end = from;
+    }
+    text.clear();
+    bool ok = std::fseek(f, start, SEEK_SET) == 0;
+    for (int c; ok && (c = std::getc(f)) != EOF && c != '\n' && text.size() < 2 * kLongest;)
+        text += static_cast<char>(c);
+    std::fclose(f);
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    return ok;
+}
+
+// Columns of the terminal on stderr; COLUMNS or 80 when it is none.
+size_t TerminalWidth() {
+    struct winsize size;
+    if (::isatty(STDERR_FILENO) == 1 && ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 &&
+        size.ws_col > 0)
+        return size.ws_col;
+    if (const char* columns = std::getenv("COLUMNS")) {
+        long n = std::strtol(columns, nullptr, 10);
+        if (n > 0) return static_cast<size_t>(n);
+    }
+    return 80;
+}
+
+} // namespace
+
+std::string SourceExcerpt(const std::string& text, size_t column, size_t width) {
+    // "   12 | text" then "      |   ^": the gutter takes the first 8 columns.
+    constexpr size_t kGutter = 8;
+    size_t room = width > kGutter + 20 ? width - kGutter - 1 : 20;
+    size_t caret = column > 0 ? column - 1 : 0;
+    size_t from = 0;
+    std::string shown = text;
+    bool cutLeft = false, cutRight = false;
+    if (shown.size() + 1 > room) {
+        // A window around the column, marked "..." where text was cut.
+        from = caret > room / 2 ? caret - room / 2 : 0;
+        if (from + room > shown.size() + 1)
+            from = shown.size() + 1 > room ? shown.size() + 1 - room : 0;
+        cutLeft = from > 0;
+        cutRight = from + room < shown.size();
+        shown = shown.substr(from, room);
+        if (cutLeft) shown.replace(0, 3, "...");
+        if (cutRight && shown.size() >= 3) shown.replace(shown.size() - 3, 3, "...");
+    }
+    for (char& c : shown)
+        if (c == '\t')
+            c = ' ';
+        else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = '?';
+    return shown + "\n" + std::string(caret - from, ' ') + "^\n";
+}
+
+void ReportParseError(const std::string& path, long offset, long line, const std::string& message) {
+    std::string text;
+    long start = 0;
+    bool shown = offset >= 0 && LineAround(path, offset, text, start);
+    size_t column = shown ? static_cast<size_t>(offset - start) + 1 : 0;
+    std::string where = path + ":" + std::to_string(line);
+    if (shown) where += ":" + std::to_string(column);
+    FileError(where, message);
+    if (!shown) return;
+    char gutter[32];
+    std::snprintf(gutter, sizeof gutter, "%6ld | ", line);
+    std::string excerpt = SourceExcerpt(text, column, TerminalWidth());
+    size_t nl = excerpt.find('\n');
+    std::fprintf(stderr, "%s%s\n%s%s", gutter, excerpt.substr(0, nl).c_str(), "       | ",
+                 excerpt.substr(nl + 1).c_str());
 }
 
 // --- reading -----------------------------------------------------------------
@@ -146,9 +248,8 @@ bool LoadPair(MIFReader& reader, const Pair& pair) {
     int kind = 0, offset = 0, line = 0;
     reader.GetError(kind, offset, line);
     if (kind != 0) {
-        FileError(pair.mif + ":" + std::to_string(line), std::string(ParseErrorName(kind)) +
-                                                             " in the header at byte " +
-                                                             std::to_string(offset));
+        ReportParseError(pair.mif, offset, line,
+                         std::string(ParseErrorName(kind)) + " in the header");
         return false;
     }
     const CFgnErr* error = reader.GetLastError(err);
@@ -160,7 +261,8 @@ bool LoadPair(MIFReader& reader, const Pair& pair) {
     return false;
 }
 
-Walk WalkObjects(MIFReader& reader, const std::function<bool(const CFgnEntity&, long)>& visit) {
+Walk WalkObjects(MIFReader& reader, const std::function<bool(const CFgnEntity&, long)>& visit,
+                 Progress* progress) {
     Walk walk;
     TFgnFmtErr err = FgnErrNone;
     // Each Step reads one more object, so the loop ends with the data section.
@@ -176,7 +278,9 @@ Walk WalkObjects(MIFReader& reader, const std::function<bool(const CFgnEntity&, 
             ++walk.unbuilt;
         }
         reader.Step();
+        if (progress != nullptr) progress->Update(walk.built + walk.unbuilt, reader.GetBytesRead());
     }
+    if (progress != nullptr) progress->Done();
     int kind = 0;
     long offset = 0, line = 0;
     reader.GetParseError(kind, offset, line);
@@ -196,10 +300,10 @@ bool ReportWalk(const std::string& path, const Walk& walk) {
         ok = false;
     }
     if (walk.errKind != 0) {
-        FileError(path + ":" + std::to_string(walk.errLine),
-                  std::string(ParseErrorName(walk.errKind)) + " at byte " +
-                      std::to_string(walk.errOffset) + "; " + std::to_string(walk.built) +
-                      (walk.built == 1 ? " object" : " objects") + " read before it");
+        ReportParseError(path, walk.errOffset, walk.errLine,
+                         std::string(ParseErrorName(walk.errKind)) + "; " +
+                             std::to_string(walk.built) +
+                             (walk.built == 1 ? " object" : " objects") + " read before it");
         ok = false;
     }
     return ok;
@@ -303,28 +407,49 @@ bool FloatAsRead(const MIFReader& reader, const std::vector<Field>& fields, size
 
 namespace {
 
-constexpr long long kLargeInput = 16LL * 1024 * 1024; // smaller inputs finish before anyone waits
+constexpr long long kLargeInput = 4LL * 1024 * 1024; // smaller inputs finish before anyone waits
+constexpr double kRedraw = 0.25;                     // seconds between two drawings
 
 double Now() {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
+std::string Clock(double seconds) {
+    long s = static_cast<long>(seconds + 0.5);
+    char buf[32];
+    if (s >= 3600)
+        std::snprintf(buf, sizeof buf, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
+    else
+        std::snprintf(buf, sizeof buf, "%ld:%02ld", s / 60, s % 60);
+    return buf;
+}
+
 } // namespace
 
-Progress::Progress(const std::string& what, long long inputBytes)
-    : m_What(what), m_bShow(inputBytes >= kLargeInput && ::isatty(STDERR_FILENO) == 1) {}
+Progress::Progress(const std::string& what, const std::string& input, bool quiet)
+    : m_What(what), m_dStart(Now()) {
+    struct stat info;
+    if (!quiet && ::stat(input.c_str(), &info) == 0) m_llTotal = info.st_size;
+    m_bShow = m_llTotal >= kLargeInput && ::isatty(STDERR_FILENO) == 1;
+}
 
 Progress::~Progress() {
     Done();
 }
 
-void Progress::Update(long objects) {
-    if (!m_bShow || (objects & 1023) != 0) return;
+void Progress::Update(long objects, long long bytes) {
+    if (!m_bShow || (objects & 255) != 0) return;
     double now = Now();
-    if (now - m_dLast < 0.25) return;
+    if (now - m_dLast < kRedraw) return;
     m_dLast = now;
-    std::fprintf(stderr, "\rmifkit: %s: %ld objects read", m_What.c_str(), objects);
+    double elapsed = now - m_dStart;
+    double share = m_llTotal > 0 ? static_cast<double>(bytes) / static_cast<double>(m_llTotal) : 0;
+    double rate = elapsed > 0 ? static_cast<double>(bytes) / elapsed : 0; // bytes a second
+    std::string left =
+        rate > 0 && bytes > 0 ? Clock(static_cast<double>(m_llTotal - bytes) / rate) + " left" : "";
+    std::fprintf(stderr, "\rmifkit: %s: %3.0f%%, %ld objects, %.1f MB/s, %s\033[K", m_What.c_str(),
+                 share * 100, objects, rate / 1e6, left.c_str());
     std::fflush(stderr);
     m_bDrawn = true;
 }

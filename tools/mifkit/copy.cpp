@@ -75,11 +75,6 @@ bool IsDirectory(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-long long FileSize(const std::string& path) {
-    struct stat info;
-    return ::stat(path.c_str(), &info) == 0 ? static_cast<long long>(info.st_size) : 0LL;
-}
-
 // Checks the operands as files: a readable source, an output that is no folder.
 bool ResolveTarget(const CopyOptions& options, Target& t) {
     t.out = options.out;
@@ -216,33 +211,34 @@ bool CopyRows(const MIFReader& reader, CFgnTbl* table, CFgnTbl* outTable, const 
 bool CopyObjects(MIFReader& reader, MIFWriter& writer, CFgnTbl* table, CFgnTbl* outTable,
                  const KeySet& rowKeys, long rows, const Target& t, Progress& progress) {
     bool ok = true;
-    Walk walk = WalkObjects(reader, [&](const CFgnEntity& entity, long index) {
-        TFgnFmtErr e = FgnErrNone;
-        const char* key = entity.GetKey(e);
-        if (table == nullptr) {
-            // The one MAPKEY column holds the generated keys, which are numbers.
-            outTable->AddRow();
-            outTable->SetInt4Field("MAPKEY", std::strtol(key, nullptr, 10));
-            outTable->UpdateRow();
-        } else if (index <= rows && key != nullptr && rowKeys.count(key) == 0) {
-            // The writer would not find this object's row and would write it empty.
-            FileError(t.source.mif, "object " + std::to_string(index) + ": its key '" + key +
-                                        "' does not survive the writer's row matching (a Float "
-                                        "or Decimal MAPKEY column); not copied");
-            ok = false;
-            return false;
-        }
-        if (TFgnFmtErr rc = CopyEntity(writer, entity)) {
-            FileError(t.source.mif, "object " + std::to_string(index) + " (" +
-                                        KindName(const_cast<CFgnEntity&>(entity).GetType(e)) +
-                                        "): the writer refused it: " + CodeName(rc));
-            ok = false;
-            return false;
-        }
-        progress.Update(index);
-        return true;
-    });
-    progress.Done();
+    Walk walk = WalkObjects(
+        reader,
+        [&](const CFgnEntity& entity, long index) {
+            TFgnFmtErr e = FgnErrNone;
+            const char* key = entity.GetKey(e);
+            if (table == nullptr) {
+                // The one MAPKEY column holds the generated keys, which are numbers.
+                outTable->AddRow();
+                outTable->SetInt4Field("MAPKEY", std::strtol(key, nullptr, 10));
+                outTable->UpdateRow();
+            } else if (index <= rows && key != nullptr && rowKeys.count(key) == 0) {
+                // The writer would not find this object's row and would write it empty.
+                FileError(t.source.mif, "object " + std::to_string(index) + ": its key '" + key +
+                                            "' does not survive the writer's row matching (a Float "
+                                            "or Decimal MAPKEY column); not copied");
+                ok = false;
+                return false;
+            }
+            if (TFgnFmtErr rc = CopyEntity(writer, entity)) {
+                FileError(t.source.mif, "object " + std::to_string(index) + " (" +
+                                            KindName(const_cast<CFgnEntity&>(entity).GetType(e)) +
+                                            "): the writer refused it: " + CodeName(rc));
+                ok = false;
+                return false;
+            }
+            return true;
+        },
+        &progress);
     return ok && ReportWalk(t.source.mif, walk);
 }
 
@@ -278,7 +274,7 @@ int RunCopy(const CopyOptions& options) {
     KeySet rowKeys;
     long rows = 0;
     if (!CopyRows(reader, table, outTable, t, rowKeys, rows)) return kFailure;
-    Progress progress("copy " + source.mif, options.quiet ? 0 : FileSize(source.mif));
+    Progress progress("copy " + source.mif, source.mif, options.quiet);
     if (!CopyObjects(reader, writer, table, outTable, rowKeys, rows, t, progress)) return kFailure;
 
     progress.Note("saving");

@@ -526,21 +526,25 @@ int RunDump(const DumpOptions& options) {
 
     emit(DescribeHeader(reader, table, pair));
     std::vector<Field> fields;
-    Walk walk = WalkObjects(reader, [&](const CFgnEntity& entity, long index) {
-        Json record = DescribeEntity(entity, index);
-        record["row"] = nullptr;
-        if (table != nullptr && CurrentFields(table, fields)) {
-            // Object n and row n carry the same key; the check guards the join.
-            std::string key;
-            TFgnFmtErr e = FgnErrNone;
-            const char* entityKey = entity.GetKey(e);
-            if (reader.GetRowKey(table->GetCurrentRow(e), key) && entityKey != nullptr &&
-                key == entityKey)
-                record["row"] = DescribeRow(reader, fields);
-            table->StepRow();
-        }
-        return emit(std::move(record));
-    });
+    Progress progress("dump " + pair.mif, pair.mif, options.quiet);
+    Walk walk = WalkObjects(
+        reader,
+        [&](const CFgnEntity& entity, long index) {
+            Json record = DescribeEntity(entity, index);
+            record["row"] = nullptr;
+            if (table != nullptr && CurrentFields(table, fields)) {
+                // Object n and row n carry the same key; the check guards the join.
+                std::string key;
+                TFgnFmtErr e = FgnErrNone;
+                const char* entityKey = entity.GetKey(e);
+                if (reader.GetRowKey(table->GetCurrentRow(e), key) && entityKey != nullptr &&
+                    key == entityKey)
+                    record["row"] = DescribeRow(reader, fields);
+                table->StepRow();
+            }
+            return emit(std::move(record));
+        },
+        &progress);
     if (ok) ok = Flush(out);
     if (ok && std::fflush(stdout) != 0) {
         Error(std::string("write error: ") + std::strerror(errno));

@@ -120,13 +120,17 @@ int RunInfo(const InfoOptions& options) {
 
     std::map<int, long> kinds;
     bool coordinates = false; // every kind but the place holder has some
-    Walk walk = WalkObjects(reader, [&](const CFgnEntity& entity, long) {
-        TFgnFmtErr e = FgnErrNone;
-        TFgnEntityType type = const_cast<CFgnEntity&>(entity).GetType(e);
-        ++kinds[type];
-        coordinates = coordinates || type != FgnEntityUnknown;
-        return true;
-    });
+    Progress progress("info " + pair.mif, pair.mif, options.quiet);
+    Walk walk = WalkObjects(
+        reader,
+        [&](const CFgnEntity& entity, long) {
+            TFgnFmtErr e = FgnErrNone;
+            TFgnEntityType type = const_cast<CFgnEntity&>(entity).GetType(e);
+            ++kinds[type];
+            coordinates = coordinates || type != FgnEntityUnknown;
+            return true;
+        },
+        &progress);
     std::string objects = std::to_string(walk.built);
     if (walk.unbuilt > 0) objects += " (and " + std::to_string(walk.unbuilt) + " without a key)";
     Line("objects", objects);

@@ -111,6 +111,13 @@ struct Pair {
     bool midMissing = false; // the derived .MID does not exist
 };
 
+// Runs the library in the code page of the pair's Charset: sets LC_CTYPE to a
+// locale of that code page (WindowsLatin1 CP1252 or ISO-8859-1,
+// WindowsCyrillic CP1251, WindowsSimpChinese GBK, WindowsJapanese SHIFT_JIS,
+// UTF-8, Neutral the C locale). Warns once, naming the locale, when none is
+// installed; other or no Charsets leave the locale as it is.
+void UseCharsetLocale(const Pair& pair);
+
 // Resolves and checks the operands FILE.mif [FILE.mid]; false after reporting.
 bool ResolvePair(const std::vector<std::string>& operands, Pair& pair);
 
@@ -134,10 +141,23 @@ struct Walk {
 // Steps the loaded reader through its objects, calling visit for each built
 // entity with its 1-based position among the built ones; visit returns false
 // to stop. The parse error, if any, is taken while the reader is loaded.
-Walk WalkObjects(MIFReader& reader, const std::function<bool(const CFgnEntity&, long)>& visit);
+// With progress, the walk shows how far it got.
+class Progress;
+Walk WalkObjects(MIFReader& reader, const std::function<bool(const CFgnEntity&, long)>& visit,
+                 Progress* progress = nullptr);
 
 // Reports a walk's problems on stderr for path; answers true when there were none.
 bool ReportWalk(const std::string& path, const Walk& walk);
+
+// Reports a parse error as compilers do: "mifkit: PATH:LINE:COLUMN: message"
+// (the column counted in bytes from the line's start, found from the byte
+// offset), then the line itself with a caret under the column, cut to the
+// terminal's width around the column.
+void ReportParseError(const std::string& path, long offset, long line, const std::string& message);
+// The line text shown for a parse error at column (1-based) in a terminal
+// of width columns: the text (cut around the column, "..." marking cuts,
+// control characters as '?') and below it the caret line, each ending in '\n'.
+std::string SourceExcerpt(const std::string& text, size_t column, size_t width);
 
 // "syntax error" style names of the parser's error kinds.
 const char* ParseErrorName(int kind);
@@ -205,22 +225,28 @@ bool FloatAsRead(const MIFReader& reader, const std::vector<Field>& fields, size
 
 // --- progress ----------------------------------------------------------------
 
-// A progress line on stderr, shown only when stderr is a terminal and the
-// input is large; it rewrites itself at most a few times a second.
+// A progress line on stderr for a long read: the percent of the input read,
+// the objects so far, the rate and the time left. Shown only when stderr is a
+// terminal, the input is larger than a few megabytes and not quiet; redrawn a
+// few times a second and erased by Done.
 class Progress {
   public:
-    Progress(const std::string& what, long long inputBytes);
+    Progress(const std::string& what, const std::string& input, bool quiet);
     ~Progress();
     Progress(const Progress&) = delete;
     Progress& operator=(const Progress&) = delete;
-    void Update(long objects);
+    // objects read so far, bytes of the input the parse has reached.
+    void Update(long objects, long long bytes);
+    // A line naming a later stage ("saving").
     void Note(const char* stage);
     void Done();
 
   private:
     std::string m_What;
-    bool m_bShow;
+    long long m_llTotal = 0;
+    bool m_bShow = false;
     bool m_bDrawn = false;
+    double m_dStart = 0;
     double m_dLast = 0;
 };
 

@@ -141,8 +141,11 @@ Runner DefineRender(CLI::App& command) {
         ->type_name("XMIN,YMIN,XMAX,YMAX");
     command.add_option("--background", words->background, "white (default) or transparent (PNG)")
         ->type_name("COLOUR");
-    return [words] {
+    auto quiet = std::make_shared<bool>(false);
+    AddQuiet(command, *quiet);
+    return [words, quiet] {
         RenderOptions options;
+        options.quiet = *quiet;
         if (int rc = CheckRenderWords(*words, options)) return rc;
         return RunRender(options);
     };
@@ -172,8 +175,6 @@ int RunRender(const RenderOptions& o) {
     Pair pair;
     pair.mif = o.input;
     if (!LoadPair(reader, pair)) return kFailure;
-    struct stat info;
-    long long bytes = ::stat(o.input.c_str(), &info) == 0 ? info.st_size : 0;
 
     // Without --bbox the view is known only once every object has been read:
     // the items are recorded (their vertices already merged as far as any
@@ -199,7 +200,7 @@ int RunRender(const RenderOptions& o) {
         reader.UnloadData();
         return kFailure;
     };
-    Progress progress("render", bytes);
+    Progress progress("render " + o.input, o.input, o.quiet);
     if (o.hasBbox) {
         if (!MakeView(o.bbox[0], o.bbox[1], o.bbox[2], o.bbox[3], false, o.width, o.height, view,
                       why)) {
@@ -210,31 +211,35 @@ int RunRender(const RenderOptions& o) {
         Fitter fitter(view, 1, 0, 0, *out);
         SceneBuilder builder(Frame{view.minX, view.maxY, view.scale}, fitter, reader.GetCharset());
         builder.SetMerge(0.5);
-        walk = WalkObjects(reader, [&](const CFgnEntity& entity, long index) {
-            progress.Update(index);
-            if (builder.Add(entity)) return true;
-            bad = index;
-            return false;
-        });
+        walk = WalkObjects(
+            reader,
+            [&](const CFgnEntity& entity, long index) {
+                if (builder.Add(entity)) return true;
+                bad = index;
+                return false;
+            },
+            &progress);
     } else {
         Extents extents;
         SceneBuilder builder(Frame{0, 0, 1}, recorder, reader.GetCharset());
-        walk = WalkObjects(reader, [&](const CFgnEntity& entity, long index) {
-            progress.Update(index);
-            if (!AddExtents(entity, extents)) {
+        walk = WalkObjects(
+            reader,
+            [&](const CFgnEntity& entity, long index) {
+                if (!AddExtents(entity, extents)) {
+                    bad = index;
+                    return false;
+                }
+                if (extents.any) {
+                    double bound = ScaleBound(extents.maxX - extents.minX,
+                                              extents.maxY - extents.minY, o.width, o.height);
+                    // A quarter pixel: the picture merges again at half a pixel.
+                    builder.SetMerge(0.25 / bound);
+                }
+                if (builder.Add(entity)) return true;
                 bad = index;
                 return false;
-            }
-            if (extents.any) {
-                double bound = ScaleBound(extents.maxX - extents.minX, extents.maxY - extents.minY,
-                                          o.width, o.height);
-                // A quarter pixel: the picture merges again at half a pixel.
-                builder.SetMerge(0.25 / bound);
-            }
-            if (builder.Add(entity)) return true;
-            bad = index;
-            return false;
-        });
+            },
+            &progress);
         if (bad == 0 && !extents.any) {
             FileError(o.input, "no object has coordinates, so there is nothing to fit the picture "
                                "to; give --bbox to draw a window");

@@ -14,6 +14,7 @@ struct RenderOptions {
     bool hasBbox = false;
     double bbox[4] = {0, 0, 0, 0}; // XMIN, YMIN, XMAX, YMAX of the map window
     bool transparent = false;      // --background transparent (PNG only; SVG leaves it out)
+    bool quiet = false;            // no progress line
 };
 
 // Parses the --bbox text "XMIN,YMIN,XMAX,YMAX"; false when it is not four
