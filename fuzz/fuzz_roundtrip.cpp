@@ -155,7 +155,8 @@ void ReadStyle(Sum& sum, const CFgnStyleLine* s) {
     short width = 0;
     ReadError(sum, s->GetLastError(err));
     sum.Add(Mut(s)->GetDefinition(color, width));
-    sum.Add(static_cast<uint64_t>(color + width));
+    sum.Add(static_cast<uint64_t>(color));
+    sum.Add(static_cast<uint64_t>(width));
     sum.Add(s->GetLinePattern(err));
 }
 
@@ -166,7 +167,7 @@ void ReadStyle(Sum& sum, const CFgnStylePly* s) {
     short width = 0;
     ReadError(sum, s->GetLastError(err));
     sum.Add(Mut(s)->GetDefinition(line, fore, back, width));
-    sum.Add(static_cast<uint64_t>(line + fore + back + width));
+    for (long v : {line, fore, back, static_cast<long>(width)}) sum.Add(static_cast<uint64_t>(v));
     sum.Add(s->GetFillPattern(err));
     sum.Add(s->GetLinePattern(err));
 }
@@ -181,7 +182,9 @@ void ReadStyle(Sum& sum, const CFgnStyleText* s) {
     ReadError(sum, s->GetLastError(err));
     sum.Add(Mut(s)->GetDefinition(size, fore, back, bold, italic, underline, just, angle, spacing));
     sum.Add(size + angle + spacing);
-    sum.Add(static_cast<uint64_t>(fore + back + bold + italic + underline + just));
+    for (long v : {fore, back, static_cast<long>(bold), static_cast<long>(italic),
+                   static_cast<long>(underline), static_cast<long>(just)})
+        sum.Add(static_cast<uint64_t>(v));
     sum.Add(s->GetFont(err));
 }
 
@@ -342,7 +345,8 @@ long ReadAll(Sum& sum, MIFReader& reader, size_t bound) {
         MIFColumnInfo info{};
         if (reader.GetColumnInfo(i, info)) {
             sum.Add(info.name);
-            sum.Add(static_cast<uint64_t>(info.type + info.width * 7 + info.decimals * 13));
+            sum.Add(static_cast<uint64_t>(info.type) + static_cast<uint64_t>(info.width) * 7 +
+                    static_cast<uint64_t>(info.decimals) * 13);
         }
     }
     sum.Add(static_cast<uint64_t>(reader.GetCurrentBlock(err) != nullptr));
@@ -724,7 +728,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ReadError(sum, reader.GetLastError(err));
         int kind = 0, offset = 0, line = 0;
         reader.GetError(kind, offset, line);
-        sum.Add(static_cast<uint64_t>(kind + offset + line));
+        sum.Add(static_cast<uint64_t>(kind) + static_cast<uint64_t>(offset) +
+                static_cast<uint64_t>(line));
         Note("not loaded");
         return 0;
     }

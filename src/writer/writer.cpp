@@ -75,12 +75,19 @@ const char* KeyOf(const CFgnEntity* entity) noexcept {
 // nothing and sets the stream's NonFiniteMark word.
 class FiniteNumPut : public std::num_put<char> {
   public:
+    // The one facet of the process; no locale ever deletes it (refs 1), so a
+    // locale whose construction runs out of memory cannot leak it.
+    static FiniteNumPut* Instance() {
+        static FiniteNumPut facet;
+        return &facet;
+    }
     static int NonFiniteMark() {
         static const int index = std::ios_base::xalloc();
         return index;
     }
 
   protected:
+    FiniteNumPut() : std::num_put<char>(1) {}
     iter_type do_put(iter_type out, std::ios_base& str, char fill, double v) const override {
         if (std::isfinite(v)) return std::num_put<char>::do_put(out, str, fill, v);
         str.iword(NonFiniteMark()) = 1;
@@ -271,7 +278,7 @@ TFgnFmtErr MIFWriter::LoadData() {
             FgnErrNone)
             return FgnErrFailed;
         m_Out.clear();
-        m_Out.imbue(std::locale(std::locale::classic(), new FiniteNumPut));
+        m_Out.imbue(std::locale(std::locale::classic(), FiniteNumPut::Instance()));
         m_Out.iword(FiniteNumPut::NonFiniteMark()) = 0;
         mifdriver::platform::OpenOutputFile(m_Out, m_pszMifPath);
         if (m_Out.fail()) {
