@@ -1,4 +1,4 @@
-// mifkit: shows, dumps, copies and draws MIF/MID file pairs through the mifdriver
+// mifkit: shows, dumps, copies, draws and converts MIF/MID file pairs through the mifdriver
 // library, using only its public interface, as any host would.
 //
 // The command line is parsed by CLI11 from one table of commands. Each
@@ -95,7 +95,7 @@ int Unexpected(const std::vector<std::string>& extras) {
 
 int main(int argc, char** argv) {
     using namespace mifkit;
-    CLI::App app("Show, dump, copy and draw MIF/MID file pairs.", "mifkit");
+    CLI::App app("Show, dump, copy, draw and convert MIF/MID file pairs.", "mifkit");
     app.formatter(std::make_shared<Help>());
     app.allow_extras();
     bool version = false;
