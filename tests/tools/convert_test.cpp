@@ -240,6 +240,7 @@ TEST_F(ConvertTest, FailureLeavesNothingBehind) {
     EXPECT_EQ(ReadFile(dir / "old.geojson"), "old");
     EXPECT_EQ(dir.Count(), before); // no output, no temporary left
     EXPECT_EQ(Mifkit({"convert", dir / "k.mif", dir / "k.txt"}).status, 2);
+    EXPECT_EQ(Mifkit({"convert", "--format", "csv", dir / "k.mif", dir / "k.mid"}).status, 2);
     EXPECT_EQ(Mifkit({"convert", "--format", "csv", dir / "k.mif", dir / "k.txt"}).status, 0);
 }
 

@@ -49,6 +49,12 @@ std::string ExtensionOf(const std::string& path) {
     return path.substr(dot + 1);
 }
 
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat sa, sb;
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
 template <class T>
 T* Mut(const T* p) {
     return const_cast<T*>(p);
@@ -573,6 +579,9 @@ int RunConvert(const ConvertOptions& o) {
                                     "' (geojson, geojsonl, geojsons, csv)");
     Pair pair;
     if (!ResolvePair({o.in}, pair)) return kFailure;
+    for (const std::string& input : {pair.mif, pair.mid})
+        if (!input.empty() && SameFile(input, o.out))
+            return UsageError("convert: the output would overwrite the input " + input);
     bool hasSettings = !o.settings.empty();
     if (hasSettings && !CheckInputFile(o.settings, false)) return kFailure;
 

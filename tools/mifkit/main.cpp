@@ -35,7 +35,7 @@ const Command kCommands[] = {
     {"render", "[OPTION]... FILE.mif OUT.svg|OUT.png", "draw the objects as a picture", kRenderHelp,
      DefineRender},
     {"convert", "[OPTION]... IN.mif OUT.geojson|OUT.geojsonl|OUT.geojsons|OUT.csv",
-     "convert a pair to GeoJSON or CSV", kConvertHelp, DefineConvert},
+     "the pair as GeoJSON or CSV", kConvertHelp, DefineConvert},
 };
 
 const char kToolSynopsis[] = "COMMAND [OPTION]... FILE...";
