@@ -1,4 +1,4 @@
-// mifkit: shows, dumps, copies and draws MIF/MID file pairs through the mifdriver
+// mifkit: shows, dumps, copies, draws and converts MIF/MID file pairs through the mifdriver
 // library, using only its public interface, as any host would.
 //
 // The command line is parsed by CLI11 from one table of commands. Each
@@ -34,6 +34,8 @@ const Command kCommands[] = {
      DefineCopy},
     {"render", "[OPTION]... FILE.mif OUT.svg|OUT.png", "draw the objects as a picture", kRenderHelp,
      DefineRender},
+    {"convert", "[OPTION]... IN.mif OUT.geojson|OUT.geojsonl|OUT.geojsons|OUT.csv",
+     "the pair as GeoJSON or CSV", kConvertHelp, DefineConvert},
 };
 
 const char kToolSynopsis[] = "COMMAND [OPTION]... FILE...";
@@ -93,7 +95,7 @@ int Unexpected(const std::vector<std::string>& extras) {
 
 int main(int argc, char** argv) {
     using namespace mifkit;
-    CLI::App app("Show, dump, copy and draw MIF/MID file pairs.", "mifkit");
+    CLI::App app("Show, dump, copy, draw and convert MIF/MID file pairs.", "mifkit");
     app.formatter(std::make_shared<Help>());
     app.allow_extras();
     bool version = false;

@@ -66,6 +66,7 @@ Runner DefineInfo(CLI::App& command);
 Runner DefineDump(CLI::App& command);
 Runner DefineCopy(CLI::App& command);
 Runner DefineRender(CLI::App& command);
+Runner DefineConvert(CLI::App& command);
 
 // Shared declarations: the operands (listed in the usage line, not as an
 // option), --settings FILE, and -q/--quiet.
@@ -88,6 +89,7 @@ extern const char kInfoHelp[];
 extern const char kDumpHelp[];
 extern const char kCopyHelp[];
 extern const char kRenderHelp[];
+extern const char kConvertHelp[];
 
 // --- paths and input files -------------------------------------------------
 
