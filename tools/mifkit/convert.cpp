@@ -647,51 +647,51 @@ int RunConvert(const ConvertOptions& o) {
         out += "\r\n";
     }
 
-    struct stat info;
-    long long bytes = !o.quiet && ::stat(pair.mif.c_str(), &info) == 0 ? info.st_size : 0;
-    Progress progress("convert", bytes);
+    Progress progress("convert " + pair.mif, pair.mif, o.quiet);
     size_t generated = 0;
     std::vector<Field> fields;
     Feature feature;
     bool ok = true;
-    Walk walk = WalkObjects(reader, [&](const CFgnEntity& entity, long index) {
-        progress.Update(index);
-        feature.Clear();
-        converter.Entity(entity, feature);
-        if (table != nullptr && CurrentFields(table, fields)) {
-            // Object n and row n carry the same key; the check guards the join.
-            std::string key;
-            TFgnFmtErr e = FgnErrNone;
-            const char* entityKey = entity.GetKey(e);
-            generated = fields.size() > names.size() ? fields.size() - names.size() : 0;
-            if (reader.GetRowKey(table->GetCurrentRow(e), key) && entityKey != nullptr &&
-                key == entityKey)
-                converter.Row(fields, generated, feature);
-            table->StepRow();
-        }
-        switch (format) {
-        case Format::kCollection:
-            out += index == 1 ? "\n" : ",\n";
-            JsonFeature(out, feature, keys);
-            break;
-        case Format::kSequence:
-            out += '\x1e';
-            JsonFeature(out, feature, keys);
-            out += '\n';
-            break;
-        case Format::kLines:
-            JsonFeature(out, feature, keys);
-            out += '\n';
-            break;
-        case Format::kCsv:
-            CsvRow(out, feature, names.size());
-            break;
-        case Format::kNone:
-            break;
-        }
-        if (out.size() >= 1 << 16) ok = Flush(file, out);
-        return ok;
-    });
+    Walk walk = WalkObjects(
+        reader,
+        [&](const CFgnEntity& entity, long index) {
+            feature.Clear();
+            converter.Entity(entity, feature);
+            if (table != nullptr && CurrentFields(table, fields)) {
+                // Object n and row n carry the same key; the check guards the join.
+                std::string key;
+                TFgnFmtErr e = FgnErrNone;
+                const char* entityKey = entity.GetKey(e);
+                generated = fields.size() > names.size() ? fields.size() - names.size() : 0;
+                if (reader.GetRowKey(table->GetCurrentRow(e), key) && entityKey != nullptr &&
+                    key == entityKey)
+                    converter.Row(fields, generated, feature);
+                table->StepRow();
+            }
+            switch (format) {
+            case Format::kCollection:
+                out += index == 1 ? "\n" : ",\n";
+                JsonFeature(out, feature, keys);
+                break;
+            case Format::kSequence:
+                out += '\x1e';
+                JsonFeature(out, feature, keys);
+                out += '\n';
+                break;
+            case Format::kLines:
+                JsonFeature(out, feature, keys);
+                out += '\n';
+                break;
+            case Format::kCsv:
+                CsvRow(out, feature, names.size());
+                break;
+            case Format::kNone:
+                break;
+            }
+            if (out.size() >= 1 << 16) ok = Flush(file, out);
+            return ok;
+        },
+        &progress);
     if (format == Format::kCollection) out += walk.built > 0 ? "\n]}\n" : "]}\n";
     progress.Done();
     if (ok) ok = Flush(file, out);
