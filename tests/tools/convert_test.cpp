@@ -1,6 +1,7 @@
 // mifkit convert as a user runs it: the outputs are parsed back and checked
 // object kind by object kind, and a failed conversion leaves nothing behind.
 #include "corpus.h"
+#include "tool_run.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -8,10 +9,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -19,61 +18,7 @@ using Json = nlohmann::json;
 
 namespace {
 
-const std::string kMifkit = MIFKIT_PATH;
-
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-class Scratch {
-  public:
-    Scratch() {
-        std::string templ = (fs::temp_directory_path() / "mifkit-convert-XXXXXX").string();
-        m_Path = mkdtemp(templ.data());
-    }
-    ~Scratch() {
-        std::error_code ec;
-        fs::remove_all(m_Path, ec);
-    }
-    std::string operator/(const std::string& name) const { return (m_Path / name).string(); }
-    size_t Count() const {
-        return static_cast<size_t>(std::distance(fs::directory_iterator(m_Path), {}));
-    }
-
-  private:
-    fs::path m_Path;
-};
-
-struct Result {
-    int status = -1;
-    std::string err;
-};
-
-// Runs "mifkit ARGS", keeping its standard error.
-Result Mifkit(const std::vector<std::string>& args) {
-    Scratch scratch;
-    std::string command = Quote(kMifkit);
-    for (const std::string& a : args) command += " " + Quote(a);
-    command += " >/dev/null 2>" + Quote(scratch / "err") + " </dev/null";
-    int raw = std::system(command.c_str());
-    Result r;
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-    r.err = ReadFile(scratch / "err");
-    return r;
-}
+using namespace tool_run;
 
 // One object of each kind; the region is a square with a hole holding an island.
 const char kMif[] = "Version 300\n"

@@ -3,6 +3,7 @@
 // trip copies each readable pair and compares the dumps of source and copy,
 // after turning the source's dump into what the writer is defined to keep.
 #include "corpus.h"
+#include "tool_run.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -17,7 +18,6 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -25,79 +25,10 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
+using namespace tool_run;
+
 const std::string kMifkit = MIFKIT_PATH;
 const std::string kExample = std::string(MIFDRIVER_SOURCE_DIR) + "/examples/example.mif";
-
-struct Result {
-    int status = -1; // exit status; 128 + signal when a signal ended it
-    std::string out;
-    std::string err;
-};
-
-std::string ShellQuote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-// A directory of its own for one test, removed with everything in it.
-class Scratch {
-  public:
-    Scratch() {
-        std::string templ = (fs::temp_directory_path() / "mifkit-test-XXXXXX").string();
-        m_Path = mkdtemp(templ.data());
-    }
-    ~Scratch() {
-        std::error_code ec;
-        fs::remove_all(m_Path, ec);
-    }
-    fs::path operator/(const std::string& name) const { return m_Path / name; }
-    const fs::path& path() const { return m_Path; }
-
-  private:
-    fs::path m_Path;
-};
-
-// Runs mifkit with the arguments in dir (the current directory when empty).
-Result Mifkit(const std::vector<std::string>& args, const fs::path& dir = {}) {
-    Scratch scratch;
-    fs::path errFile = scratch / "stderr";
-    std::string command;
-    if (!dir.empty()) command = "cd " + ShellQuote(dir.string()) + " && ";
-    command += ShellQuote(kMifkit);
-    for (const std::string& arg : args) command += " " + ShellQuote(arg);
-    command += " 2>" + ShellQuote(errFile.string()) + " </dev/null";
-    Result result;
-    if (std::FILE* pipe = popen(command.c_str(), "r")) {
-        char buf[65536];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) result.out.append(buf, n);
-        int status = pclose(pipe);
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    result.err = ReadFile(errFile);
-    return result;
-}
-
-std::string Trace(const Result& r) {
-    return "status " + std::to_string(r.status) + "\n--- stdout\n" + r.out.substr(0, 4000) +
-           "\n--- stderr\n" + r.err;
-}
-
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
 
 // --- the command line ------------------------------------------------------------
 

@@ -1,6 +1,8 @@
 // mifkit render as a user runs it: the pictures are read back (the SVG by a
 // small well-formedness check, the PNG through cairo's loader) and checked at
 // chosen pixels; bad input leaves no file behind.
+#include "tool_run.h"
+
 #include <cairo.h>
 #include <gtest/gtest.h>
 
@@ -13,68 +15,21 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kMifkit = MIFKIT_PATH;
+using namespace tool_run;
+
 const std::string kCorpus = MIFDRIVER_CORPUS_DIR;
 const std::string kExample = std::string(MIFDRIVER_SOURCE_DIR) + "/examples/example.mif";
 
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-class Scratch {
-  public:
-    Scratch() {
-        std::string templ = (fs::temp_directory_path() / "mifkit-render-XXXXXX").string();
-        m_Path = mkdtemp(templ.data());
-    }
-    ~Scratch() {
-        std::error_code ec;
-        fs::remove_all(m_Path, ec);
-    }
-    std::string operator/(const std::string& name) const { return (m_Path / name).string(); }
-    const fs::path& path() const { return m_Path; }
-    std::vector<std::string> Files() const {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(m_Path)) names.push_back(e.path().filename());
-        return names;
-    }
-
-  private:
-    fs::path m_Path;
-};
-
-struct Result {
-    int status = -1;
-    std::string err;
-};
-
-// Runs "mifkit render ARGS", keeping its standard error.
-Result Render(const std::vector<std::string>& args) {
-    Scratch scratch;
-    std::string command = Quote(kMifkit) + " render";
-    for (const std::string& a : args) command += " " + Quote(a);
-    command += " >/dev/null 2>" + Quote(scratch / "err") + " </dev/null";
-    int raw = std::system(command.c_str());
-    Result r;
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-    r.err = ReadFile(scratch / "err");
-    return r;
+// Runs "mifkit render ARGS".
+Result Render(std::vector<std::string> args) {
+    args.insert(args.begin(), "render");
+    return Mifkit(args);
 }
 
 // Well-formed XML as far as the SVG writer can go wrong: balanced tags,
