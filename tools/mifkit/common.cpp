@@ -393,6 +393,19 @@ bool CurrentFields(CFgnTbl* table, std::vector<Field>& fields) {
     return true;
 }
 
+void JoinRow(const MIFReader& reader, CFgnTbl* table, const CFgnEntity& entity,
+             std::vector<Field>& fields, const std::function<void()>& use) {
+    if (table == nullptr || !CurrentFields(table, fields)) return;
+    // Object n and row n carry the same key; the check guards the join.
+    std::string key;
+    TFgnFmtErr err = FgnErrNone;
+    const char* entityKey = entity.GetKey(err);
+    if (reader.GetRowKey(table->GetCurrentRow(err), key) && entityKey != nullptr &&
+        key == entityKey)
+        use();
+    table->StepRow();
+}
+
 bool FloatAsRead(const MIFReader& reader, const std::vector<Field>& fields, size_t i,
                  double& value) {
     if (i >= fields.size() || fields[i].type != FgnClmnFloat) return false;

@@ -648,7 +648,6 @@ int RunConvert(const ConvertOptions& o) {
     }
 
     Progress progress("convert " + pair.mif, pair.mif, o.quiet);
-    size_t generated = 0;
     std::vector<Field> fields;
     Feature feature;
     bool ok = true;
@@ -657,17 +656,11 @@ int RunConvert(const ConvertOptions& o) {
         [&](const CFgnEntity& entity, long index) {
             feature.Clear();
             converter.Entity(entity, feature);
-            if (table != nullptr && CurrentFields(table, fields)) {
-                // Object n and row n carry the same key; the check guards the join.
-                std::string key;
-                TFgnFmtErr e = FgnErrNone;
-                const char* entityKey = entity.GetKey(e);
-                generated = fields.size() > names.size() ? fields.size() - names.size() : 0;
-                if (reader.GetRowKey(table->GetCurrentRow(e), key) && entityKey != nullptr &&
-                    key == entityKey)
-                    converter.Row(fields, generated, feature);
-                table->StepRow();
-            }
+            JoinRow(reader, table, entity, fields, [&] {
+                // Columns the table adds before the header's (a generated key) are skipped.
+                size_t generated = fields.size() > names.size() ? fields.size() - names.size() : 0;
+                converter.Row(fields, generated, feature);
+            });
             switch (format) {
             case Format::kCollection:
                 out += index == 1 ? "\n" : ",\n";

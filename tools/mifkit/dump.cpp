@@ -532,16 +532,8 @@ int RunDump(const DumpOptions& options) {
         [&](const CFgnEntity& entity, long index) {
             Json record = DescribeEntity(entity, index);
             record["row"] = nullptr;
-            if (table != nullptr && CurrentFields(table, fields)) {
-                // Object n and row n carry the same key; the check guards the join.
-                std::string key;
-                TFgnFmtErr e = FgnErrNone;
-                const char* entityKey = entity.GetKey(e);
-                if (reader.GetRowKey(table->GetCurrentRow(e), key) && entityKey != nullptr &&
-                    key == entityKey)
-                    record["row"] = DescribeRow(reader, fields);
-                table->StepRow();
-            }
+            JoinRow(reader, table, entity, fields,
+                    [&] { record["row"] = DescribeRow(reader, fields); });
             return emit(std::move(record));
         },
         &progress);

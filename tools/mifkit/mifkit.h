@@ -219,6 +219,12 @@ struct Field {
 // Fetches the table's current row and pairs each value with its column.
 bool CurrentFields(CFgnTbl* table, std::vector<Field>& fields);
 
+// The row of an object walked in file order: when the table's current row
+// carries the object's key, use() runs while fields hold that row; the table
+// then steps on. Nothing happens without a table or once its rows are done.
+void JoinRow(const MIFReader& reader, CFgnTbl* table, const CFgnEntity& entity,
+             std::vector<Field>& fields, const std::function<void()>& use);
+
 // The value of fields[i], a Float of the reader's current row, as the .MID
 // holds it: the interface hands out a float, which keeps about 7 digits.
 // False, value untouched, for any other field.
