@@ -231,9 +231,9 @@ int half_setting() {
 
 // ---- window ---------------------------------------------------------------
 
-// Makes at least `half` unread bytes visible, or all that the file has left.
-void refill(mif_src_t* src) {
-    if (src->file == nullptr) return;
+// Moves the unread bytes to the start of the window, counting what is dropped
+// so that positions stay those of the file.
+void drop_consumed(mif_src_t* src) {
     long consumed = static_cast<long>(src->cur - src->buf);
     if (consumed > 0) {
         src->moved_bytes += consumed;
@@ -242,6 +242,12 @@ void refill(mif_src_t* src) {
         memmove(src->buf, src->cur, static_cast<size_t>(src->avail));
         src->cur = src->buf;
     }
+}
+
+// Makes at least `half` unread bytes visible, or all that the file has left.
+void refill(mif_src_t* src) {
+    if (src->file == nullptr) return;
+    drop_consumed(src);
     if (src->cap > 2 * src->half) { // grown for a long string: back to the usual size
         src->buf = static_cast<char*>(F_Realloc(src->buf, static_cast<size_t>(2 * src->half + 1)));
         src->cap = 2 * src->half;
@@ -467,14 +473,7 @@ bool widen_string_view(mif_src_t* src, view* v) {
     if (v->final || v->len >= MIF_STRING_MAX) return false;
     if (src->avail <= v->len) {
         if (src->eof || src->file == nullptr) return false;
-        long consumed = static_cast<long>(src->cur - src->buf);
-        if (consumed > 0) {
-            src->moved_bytes += consumed;
-            src->moved_lines += src->window_lines;
-            src->window_lines = 0;
-            memmove(src->buf, src->cur, static_cast<size_t>(src->avail));
-            src->cur = src->buf;
-        }
+        drop_consumed(src);
         if (src->avail == src->cap) {
             long grown = 2L * src->cap;
             if (grown > MIF_STRING_MAX) grown = MIF_STRING_MAX;
