@@ -1,5 +1,7 @@
 #include "parser/mid.h"
 
+#include "corpus.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -132,10 +134,10 @@ TEST_F(Mid, CorpusQuotedFields) {
     };
     for (const auto& r : table) {
         SCOPED_TRACE(r.file);
-        std::string path = std::string(MIFDRIVER_CORPUS_DIR) + "/" + r.file;
+        std::string path = corpus::Path(r.file);
         mid_close(mid_);
         mid_ = mid_open(path.c_str(), ",", r.ncols);
-        if (mid_ == nullptr) GTEST_SKIP() << "no corpus at " << MIFDRIVER_CORPUS_DIR;
+        if (mid_ == nullptr) GTEST_SKIP() << corpus::SkipReason();
         EXPECT_EQ(rows().substr(0, strlen(r.want)), r.want);
     }
 }

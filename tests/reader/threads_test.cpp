@@ -3,6 +3,7 @@
 // one thread alone, object for object and byte for byte. Also measures how
 // two readers of the same large pair at once compare with one alone (printed
 // only: timing depends on the machine).
+#include "corpus.h"
 #include "mifdriver/mif_reader.h"
 #include "mifdriver/mif_writer.h"
 #include "model/arcs.h"
@@ -323,9 +324,9 @@ TEST_F(Threads, ReadersAndWritersMatchOneThreadAlone) {
     std::vector<Pair> pairs = {{std::string(MIFDRIVER_SOURCE_DIR) + "/examples/example.mif",
                                 std::string(MIFDRIVER_SOURCE_DIR) + "/examples/example.mid"}};
     std::error_code ec;
-    if (fs::is_directory(MIFDRIVER_CORPUS_DIR, ec)) {
+    if (corpus::Present()) {
         std::vector<Pair> corpus;
-        for (const auto& entry : fs::directory_iterator(MIFDRIVER_CORPUS_DIR, ec)) {
+        for (const auto& entry : fs::directory_iterator(corpus::Dir(), ec)) {
             if (entry.path().extension() != ".mif") continue;
             fs::path mid = entry.path();
             mid.replace_extension(".mid");

@@ -1,6 +1,7 @@
 // mifkit render as a user runs it: the pictures are read back (the SVG by a
 // small well-formedness check, the PNG through cairo's loader) and checked at
 // chosen pixels; bad input leaves no file behind.
+#include "corpus.h"
 #include "tool_run.h"
 
 #include <cairo.h>
@@ -23,7 +24,6 @@ namespace {
 
 using namespace tool_run;
 
-const std::string kCorpus = MIFDRIVER_CORPUS_DIR;
 const std::string kExample = std::string(MIFDRIVER_SOURCE_DIR) + "/examples/example.mif";
 
 // Runs "mifkit render ARGS".
@@ -246,7 +246,8 @@ TEST(MifkitRender, SvgIsWellFormedAndAgreesWithThePicture) {
 // Every corpus file: a readable one gives a picture that is not blank; one
 // whose header stops the parse gives a message and no file.
 TEST(MifkitRender, EveryCorpusFile) {
-    if (!fs::is_directory(kCorpus)) GTEST_SKIP() << "no corpus at " << kCorpus;
+    MIFDRIVER_SKIP_WITHOUT_CORPUS();
+    const std::string corpusDir = corpus::Dir();
     struct Case {
         const char* file;
         int status;
@@ -262,7 +263,7 @@ TEST(MifkitRender, EveryCorpusFile) {
         {"geoms_all_kinds.mif", 1, true},              // data section stops; 13 objects drawn
     };
     Scratch s;
-    for (const auto& entry : fs::directory_iterator(kCorpus)) {
+    for (const auto& entry : fs::directory_iterator(corpusDir)) {
         if (entry.path().extension() != ".mif") continue;
         std::string name = entry.path().filename();
         SCOPED_TRACE(name);
