@@ -64,7 +64,7 @@ class Help : public CLI::Formatter {
         if (command == nullptr) {
             out += "\nCommands:\n";
             for (const Command& c : kCommands)
-                out += "  " + std::string(c.name) + std::string(8 - std::strlen(c.name), ' ') +
+                out += "  " + std::string(c.name) + std::string(9 - std::strlen(c.name), ' ') +
                        c.summary + "\n";
             out += "\nRun 'mifkit COMMAND --help' for the options of a command.\n";
         }
