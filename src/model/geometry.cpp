@@ -104,11 +104,11 @@ bool MIF_AppendPt(std::list<const CFgnPt*>& pts, double x, double y) {
 
 void MIF_MakePtList(std::list<const CFgnPt*>& pts, const mif_pl_t* pl) {
     if (pl == nullptr || pl->pts == nullptr) return;
-    for (mif_pt_t* const* p = pl->pts; *p != nullptr; ++p) {
+    for (int k = 0; k < pl->npts; ++k) {
         // The node first, so a failing point allocation leaves nothing unowned.
         pts.push_back(nullptr);
         try {
-            pts.back() = new MIFPt(*p);
+            pts.back() = new MIFPt(&pl->pts[k]);
         } catch (...) {
             pts.pop_back();
             throw;

@@ -18,7 +18,7 @@ class MIFGeomPts : public CFgnGeomPts {
   public:
     // Empty and writable.
     MIFGeomPts();
-    // One point per entry of pl->pts up to its null entry; read-only. A null
+    // One point per entry of pl->pts (npts of them); read-only. A null
     // record or array gives an empty element. May throw std::bad_alloc.
     explicit MIFGeomPts(const mif_pl_t* pl);
     // Copies the flag and every point (new points). May throw std::bad_alloc.
@@ -70,7 +70,7 @@ class MIFGeomArc : public CFgnGeomArc {
 bool MIF_AppendPt(std::list<const CFgnPt*>& pts, const CFgnPt* pt);
 // Appends a new MIFPt(x, y). Never throws: false (nothing added) when out of memory.
 bool MIF_AppendPt(std::list<const CFgnPt*>& pts, double x, double y);
-// Appends one new MIFPt per entry of pl->pts, in order, up to the null entry.
+// Appends one new MIFPt per entry of pl->pts (npts of them), in order.
 // A null pl or pts appends nothing. On std::bad_alloc the points appended so
 // far stay in the list, owned by its owner.
 void MIF_MakePtList(std::list<const CFgnPt*>& pts, const mif_pl_t* pl);

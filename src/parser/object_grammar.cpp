@@ -264,18 +264,13 @@ void clear_clauses(pending_clauses* c) {
     std::memset(c, 0, sizeof *c);
 }
 
-// A section is one block: the record, its pointer array and its points.
+// A section is one block: the record followed by its points.
 mif_pl_t* make_section(const mif_pt_t* pts, int n) {
-    size_t size =
-        sizeof(mif_pl_t) + sizeof(mif_pt_t*) * ((size_t)n + 1) + sizeof(mif_pt_t) * (size_t)n;
-    mif_pl_t* pl = (mif_pl_t*)F_Alloc(size);
-    mif_pt_t** ptrs = (mif_pt_t**)(pl + 1);
-    mif_pt_t* copy = (mif_pt_t*)(ptrs + n + 1);
-    if (n) std::memcpy(copy, pts, sizeof(mif_pt_t) * (size_t)n);
-    for (int k = 0; k < n; k++) ptrs[k] = &copy[k];
-    ptrs[n] = nullptr;
+    static_assert(sizeof(mif_pl_t) % alignof(mif_pt_t) == 0, "points follow the record");
+    mif_pl_t* pl = (mif_pl_t*)F_Alloc(sizeof(mif_pl_t) + sizeof(mif_pt_t) * (size_t)n);
     pl->npts = n;
-    pl->pts = ptrs;
+    pl->pts = (mif_pt_t*)(pl + 1);
+    if (n) std::memcpy(pl->pts, pts, sizeof(mif_pt_t) * (size_t)n);
     return pl;
 }
 

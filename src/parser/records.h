@@ -129,7 +129,7 @@ typedef struct mif_label {
 
 typedef struct mif_pl {
     int npts;
-    mif_pt_t** pts; // npts entries and a NULL
+    mif_pt_t* pts; // npts points, contiguous
 } mif_pl_t;
 
 typedef struct mif_point {

@@ -377,7 +377,8 @@ void MIFReader::MR_UpdateExtents(const mif_obj* obj) {
 
 void MIFReader::MR_UpdExtPl(mif_pl* const* sects) {
     if (sects == nullptr) return;
-    for (; *sects != nullptr; ++sects) MR_UpdExtPi((*sects)->pts);
+    for (; *sects != nullptr; ++sects)
+        for (int k = 0; k < (*sects)->npts; ++k) MR_UpdExt(&(*sects)->pts[k]);
 }
 
 void MIFReader::MR_UpdExtPi(mif_pt* const* pts) {

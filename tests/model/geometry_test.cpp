@@ -17,14 +17,11 @@ namespace {
 // A mif_pl_t over its own storage, as the object grammar would build it.
 struct PlRecord {
     std::vector<mif_pt_t> coords;
-    std::vector<mif_pt_t*> ptrs;
     mif_pl_t pl{};
 
     explicit PlRecord(std::vector<mif_pt_t> points) : coords(std::move(points)) {
-        for (mif_pt_t& p : coords) ptrs.push_back(&p);
-        ptrs.push_back(nullptr);
         pl.npts = static_cast<int>(coords.size());
-        pl.pts = ptrs.data();
+        pl.pts = coords.data();
     }
 };
 

@@ -25,20 +25,16 @@ using Points = std::vector<mif_pt_t>;
 // A polyline record with its sections (kept alive by the object).
 struct PlineRecord {
     std::vector<Points> points;
-    std::vector<std::vector<mif_pt_t*>> ptrs;
     std::vector<mif_pl_t> pls;
     std::vector<mif_pl_t*> sects;
     int smooth = 1;
     mif_pline_t rec{};
 
     PlineRecord(std::vector<Points> p, mif_pen_t* pen, bool smoothed) : points(std::move(p)) {
-        ptrs.resize(points.size());
         pls.resize(points.size());
         for (size_t i = 0; i < points.size(); ++i) {
-            for (mif_pt_t& pt : points[i]) ptrs[i].push_back(&pt);
-            ptrs[i].push_back(nullptr);
             pls[i].npts = static_cast<int>(points[i].size());
-            pls[i].pts = ptrs[i].data();
+            pls[i].pts = points[i].data();
             sects.push_back(&pls[i]);
         }
         sects.push_back(nullptr);

@@ -29,20 +29,16 @@ using Points = std::vector<mif_pt_t>;
 // A region record with its polygons (kept alive by the object).
 struct RegionRecord {
     std::vector<Points> points;
-    std::vector<std::vector<mif_pt_t*>> ptrs;
     std::vector<mif_pl_t> pls;
     std::vector<mif_pl_t*> polys;
     mif_pt_t center{};
     mif_region_t rec{};
 
     explicit RegionRecord(std::vector<Points> p) : points(std::move(p)) {
-        ptrs.resize(points.size());
         pls.resize(points.size());
         for (size_t i = 0; i < points.size(); ++i) {
-            for (mif_pt_t& pt : points[i]) ptrs[i].push_back(&pt);
-            ptrs[i].push_back(nullptr);
             pls[i].npts = static_cast<int>(points[i].size());
-            pls[i].pts = ptrs[i].data();
+            pls[i].pts = points[i].data();
             polys.push_back(&pls[i]);
         }
         polys.push_back(nullptr);

@@ -31,9 +31,8 @@ std::string sections(mif_pl_t* const* pls, int n) {
     std::string out;
     for (int k = 0; k < n; k++) {
         out += " [";
-        for (int i = 0; i < pls[k]->npts; i++) out += (i ? " " : "") + pt(*pls[k]->pts[i]);
+        for (int i = 0; i < pls[k]->npts; i++) out += (i ? " " : "") + pt(pls[k]->pts[i]);
         out += "]";
-        if (pls[k]->pts[pls[k]->npts] != nullptr) out += "<unterminated>";
     }
     if (pls[n] != nullptr) out += " <unterminated>";
     return out;

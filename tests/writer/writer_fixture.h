@@ -178,7 +178,7 @@ inline std::string Rings(mif_pl_t* const* pls) {
     std::string out;
     for (; pls != nullptr && *pls != nullptr; ++pls) {
         out += " (";
-        for (int i = 0; i < (*pls)->npts; i++) out += (i ? "," : "") + Pt(*(*pls)->pts[i]);
+        for (int i = 0; i < (*pls)->npts; i++) out += (i ? "," : "") + Pt((*pls)->pts[i]);
         out += ")";
     }
     return out;

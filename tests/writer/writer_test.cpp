@@ -179,9 +179,9 @@ TEST_F(WriterTest, SettingsFileNamesClauseCharsetAndArcStep) {
     const auto* pline = static_cast<const mif_pline_t*>(parsed.objects[0]->data);
     ASSERT_EQ(pline->nsects, 1);
     ASSERT_EQ(pline->sects[0]->npts, 3);
-    EXPECT_EQ(pline->sects[0]->pts[0]->x, 2);
-    EXPECT_NEAR(pline->sects[0]->pts[1]->y, 2, 1e-12);
-    EXPECT_EQ(pline->sects[0]->pts[2]->x, -2);
+    EXPECT_EQ(pline->sects[0]->pts[0].x, 2);
+    EXPECT_NEAR(pline->sects[0]->pts[1].y, 2, 1e-12);
+    EXPECT_EQ(pline->sects[0]->pts[2].x, -2);
 }
 
 TEST_F(WriterTest, IndexAndColumnsLinesComeFromTheTable) {
@@ -299,15 +299,15 @@ TEST_F(WriterTest, CompoundObjectsWriteTheirArcElementsAsPoints) {
     ASSERT_EQ(pline->nsects, 2);
     EXPECT_EQ(pline->sects[0]->npts, 2);
     ASSERT_EQ(pline->sects[1]->npts, 3);
-    EXPECT_EQ(pline->sects[1]->pts[0]->x, -1);
-    EXPECT_NEAR(pline->sects[1]->pts[1]->y, -1, 1e-12);
-    EXPECT_EQ(pline->sects[1]->pts[2]->x, 1);
+    EXPECT_EQ(pline->sects[1]->pts[0].x, -1);
+    EXPECT_NEAR(pline->sects[1]->pts[1].y, -1, 1e-12);
+    EXPECT_EQ(pline->sects[1]->pts[2].x, 1);
     // Contiguous: the run and the arc as one ring.
     const auto* region = static_cast<const mif_region_t*>(parsed.objects[1]->data);
     ASSERT_EQ(region->npolys, 1);
     ASSERT_EQ(region->polys[0]->npts, 3);
-    EXPECT_EQ(region->polys[0]->pts[1]->x, 12);
-    EXPECT_NEAR(region->polys[0]->pts[2]->y, 12, 1e-12);
+    EXPECT_EQ(region->polys[0]->pts[1].x, 12);
+    EXPECT_NEAR(region->polys[0]->pts[2].y, 12, 1e-12);
 }
 
 // ---- failed saves ------------------------------------------------------------------
