@@ -487,6 +487,25 @@ int lalr_state_count(const lalr_tables_t* t) {
     return t ? t->nstates : 0;
 }
 
+int lalr_state_after_action(const lalr_tables_t* t, int action) {
+    if (!t || action == 0) return -1;
+    int rule = -1;
+    for (int r = 0; r < t->nrules; r++) {
+        if (t->rule_action[r] != action) continue;
+        if (rule >= 0) return -1;
+        rule = r;
+    }
+    if (rule < 0) return -1;
+    int target = -1;
+    for (int s = 0; s < t->nstates; s++) {
+        int g = t->gotos[(size_t)s * t->nnonterms + t->rule_lhs[rule]];
+        if (g < 0) continue;
+        if (target >= 0 && g != target) return -1;
+        target = g;
+    }
+    return target;
+}
+
 int lalr_reads_token(const lalr_tables_t* t, int state) {
     return t && state >= 0 && state < t->nstates && t->default_reduce[state] < 0;
 }
@@ -543,6 +562,7 @@ int lalr_parse(lalr_run_t* run, lalr_action_fn act) {
         int rule = t->default_reduce[s];
         if (rule < 0) {
             if (run->lookahead < 0) {
+                if (run->fast_read && s == run->fast_state) run->fast_read(run);
                 run->lookahead = mif_lex_next(run->grammar, s);
                 if (run->lookahead == MIF_TOK_NO_MATCH) {
                     if (!run->end_at_lexical_error) break;

@@ -30,6 +30,10 @@ lalr_tables_t* lalr_build(const lalr_rule_t* rules, int nrules, const char** why
 void lalr_free(lalr_tables_t* tables); // NULL is ignored
 
 int lalr_state_count(const lalr_tables_t* tables);
+// The state the parser enters after reducing the one rule whose action is
+// `action`, when that state is the same wherever the rule is reduced; -1
+// when no rule or several carry the action, or the target varies.
+int lalr_state_after_action(const lalr_tables_t* tables, int action);
 // Whether the parser asks the lexer for a token in this state (it does not
 // where one reduction is the only action).
 int lalr_reads_token(const lalr_tables_t* tables, int state);
@@ -61,6 +65,12 @@ typedef struct lalr_run {
     int end_at_lexical_error;
     int lexical_error;
     long shifted_end; // file offset after the last token shifted
+    // When set, called each time the parser is about to scan a token in
+    // fast_state. It may read input ahead the way the parser would from that
+    // state and back to it (a grammar's fast path); the parser then scans as
+    // usual.
+    void (*fast_read)(struct lalr_run* run);
+    int fast_state;
 } lalr_run_t;
 
 // Called on every reduction of a rule with a nonzero action. rhs[0..n) are

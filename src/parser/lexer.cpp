@@ -594,6 +594,78 @@ int scan(mif_src_t* src, Cursor cands) {
     return MIF_TOK_NO_MATCH;
 }
 
+// ---- coordinate pairs ------------------------------------------------------
+
+// The common number: [+-]?digits[.digits] (no exponent) with at most 19
+// digits and a value up to 2^53, so digits/10^fraction is what F_AtofN's own
+// short decimal path computes, in the same operations. Anything else goes to
+// F_AtofN.
+double convert_number(const unsigned char* p, int len, const number_shape& n) {
+    if (len == n.sign + n.digits + n.point + n.fraction && n.digits + n.fraction <= 19 &&
+        n.fraction <= 22) {
+        unsigned long long m = 0;
+        const unsigned char* d = p + n.sign;
+        for (int k = 0; k < n.digits; ++k) m = m * 10 + (d[k] - '0');
+        d += n.digits + n.point;
+        for (int k = 0; k < n.fraction; ++k) m = m * 10 + (d[k] - '0');
+        if (m <= (1ULL << 53)) {
+            static const double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+            double v = static_cast<double>(m);
+            v = n.fraction > 0 ? v / powers[n.fraction] : v * powers[0];
+            return p[0] == '-' ? -v : v;
+        }
+    }
+    return F_AtofN(reinterpret_cast<const char*>(p), len);
+}
+
+// One coordinate from offset *at of the unread bytes: white space, an
+// optional ',' (and white space after it), then a number. Only what the
+// general scan would decide the same way is taken: every token must be
+// decided within the unread bytes and within `half` bytes of its start.
+struct coord_token {
+    int start; // offset of the number
+    int length;
+    int code;
+    double value;
+};
+
+bool peek_coord(const mif_src_t* src, int* at, int* lines, coord_token* out) {
+    const unsigned char* base = reinterpret_cast<const unsigned char*>(src->cur);
+    const int avail = src->avail;
+    int i = *at;
+    int nl = 0;
+    for (int pass = 0;; ++pass) {
+        while (i < avail && (lex.byte_class[base[i]] & BYTE_SPACE)) nl += base[i++] == '\n';
+        if (i >= avail) return false;
+        if (base[i] != ',' || pass > 0) break;
+        ++i; // the ',' token; the number must follow
+    }
+    view v;
+    v.p = base + i;
+    v.len = avail - i < src->half ? avail - i : src->half;
+    v.final = 0;
+    number_shape shape;
+    measure_number(v, &shape);
+    if (shape.undecided) return false;
+    // The number classes in the candidates' order.
+    static const int order[] = {MIF_TOK_REAL_FRACTION, MIF_TOK_REAL_POINT, MIF_TOK_REAL_EXPONENT,
+                                MIF_TOK_INTEGER};
+    for (int code : order) {
+        int len = number_length(code, shape);
+        if (len == 0) continue;
+        out->start = i;
+        out->length = len;
+        out->code = code;
+        out->value = convert_number(v.p, len, shape);
+        *at = i + len;
+        *lines += nl;
+        return true;
+    }
+    return false;
+}
+
 // Steps 1 to 3: stop, end of counted list, pushed-back token. Returns -1
 // when a real scan is needed.
 int serve_flags(mif_src_t* src) {
@@ -770,6 +842,30 @@ const char* mif_lex_text(void) {
 int mif_lex_text_length(void) {
     mif_src_t* src = current;
     return src != nullptr ? src->text_length : 0;
+}
+
+int mif_lex_coord_pair(double* x, double* y) {
+    mif_src_t* src = current;
+    if (src == nullptr || src->stop || src->count_done || src->pending != 0) return 0;
+    fill(src); // what the next scan would do first
+    int at = 0;
+    int lines = 0;
+    coord_token first;
+    coord_token second;
+    if (!peek_coord(src, &at, &lines, &first) || !peek_coord(src, &at, &lines, &second)) return 0;
+    const long start = src->moved_bytes + static_cast<long>(src->cur - src->buf) + second.start;
+    memcpy(src->text, src->cur + second.start, static_cast<size_t>(second.length));
+    src->text[second.length] = 0;
+    src->text_length = second.length;
+    src->cur += at;
+    src->avail -= at;
+    src->window_lines += lines;
+    src->last = second.code;
+    src->token_start = start;
+    src->token_end = start + second.length;
+    *x = first.value;
+    *y = second.value;
+    return 1;
 }
 
 void mif_lex_push_back(void) {

@@ -229,6 +229,18 @@ long mif_lex_token_end(void);
 // read position is kept), or NULL when they cannot be read.
 char* mif_src_text(mif_src_t* src, long offset, long length);
 
+// Fast path for a run of coordinates. Reads one pair of coordinates, each an
+// optional ',' token and a number token, exactly as mif_lex_next would in a
+// state whose candidates are ',' and the four number classes (in that order),
+// and converts both numbers as the parser does (F_AtofN of the text). Returns
+// 1 with the pair consumed and *x, *y set; the text, code and positions of
+// the last token are those of the second number. Returns 0 with no token
+// consumed when the pair is not plainly there in the unread bytes of the
+// window: a flag pending (stop, end of a counted list, push-back), anything
+// else in the input, or a number near the end of the window or of its view.
+// The general path then reads on and reaches the same result.
+int mif_lex_coord_pair(double* x, double* y);
+
 void mif_lex_push_back(void); // re-queues the code of the last token scanned
 void mif_lex_stop(void);      // the next call returns 0
 

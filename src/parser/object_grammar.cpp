@@ -16,6 +16,7 @@
 #include "parser/parser.h"
 #include "runtime/zev.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -219,6 +220,50 @@ const lalr_tables_t* build_tables() {
 const lalr_tables_t* tables() {
     static const lalr_tables_t* const object_tables = build_tables();
     return object_tables;
+}
+
+std::atomic<int> fast_path_on{1};
+
+// The state in which a section's points are read: after "section_points",
+// where a coordinate (',' or a number) or the end of the list follows. The
+// lexer's pair reader assumes exactly these candidates; -1 (no fast path)
+// when the grammar has changed so that the state no longer matches them.
+int find_point_run_state() {
+    const lalr_tables_t* t = tables();
+    int s = lalr_state_after_action(t, A_SECTION_POINT);
+    if (s < 0) return -1;
+    static const int expected[] = {MIF_TOK_COMMA,
+                                   MIF_TOK_REAL_FRACTION,
+                                   MIF_TOK_REAL_POINT,
+                                   MIF_TOK_REAL_EXPONENT,
+                                   MIF_TOK_INTEGER,
+                                   MIF_TOK_END_LIST,
+                                   0};
+    const int* list = lalr_candidates(t)->lists[s];
+    for (int k = 0;; k++) {
+        if (list[k] != expected[k]) return -1;
+        if (expected[k] == 0) return s;
+    }
+}
+
+int point_run_state() {
+    static const int state = find_point_run_state();
+    return state;
+}
+
+// The fast path: pairs read straight from the lexer's window, with the
+// effect of A_SECTION_POINT for each, until the count ends the list or
+// anything other than a plain pair follows; the parser goes on from there.
+void read_point_run(lalr_run_t* run) {
+    if (!fast_path_on.load(std::memory_order_relaxed)) return;
+    object_context* ctx = (object_context*)run->context;
+    mif_pt_t pt;
+    while (mif_lex_coord_pair(&pt.x, &pt.y)) {
+        grow_for_one_more(ctx->points, ctx->npoints, ctx->points_capacity, 64);
+        ctx->points[ctx->npoints++] = pt;
+        mif_count_step(1);
+        run->shifted_end = mif_lex_token_end();
+    }
 }
 
 void free_context(void* data) {
@@ -707,6 +752,10 @@ const mif_candidate_table_t* mif_object_candidates(void) {
     return lalr_candidates(tables());
 }
 
+void mif_set_fast_path(int on) {
+    fast_path_on.store(on ? 1 : 0, std::memory_order_relaxed);
+}
+
 mif_obj_t* mif_next_object(mif_src_t* src) {
     if (!src || src->err_code != MIF_ERR_NONE) return nullptr;
     mif_lex_select(src);
@@ -724,6 +773,8 @@ mif_obj_t* mif_next_object(mif_src_t* src) {
     // An object complete before text the grammar does not know is kept; the
     // error then ends the section at the next call.
     run.end_at_lexical_error = 1;
+    run.fast_state = point_run_state();
+    run.fast_read = run.fast_state >= 0 ? read_point_run : nullptr;
     int ok = lalr_parse(&run, object_act);
     if (!ok && src->err_code == MIF_ERR_NONE) mif_set_error(MIF_ERR_SYNTAX);
 

@@ -18,4 +18,9 @@ void mif_free_header(mif_hdr_t* hdr); // NULL is ignored
 mif_obj_t* mif_next_object(mif_src_t* src);
 void mif_free_object(mif_obj_t* obj); // NULL is ignored
 
+// Test hook: 0 turns off the object grammar's fast path for runs of points
+// (on every thread), nonzero turns it back on (the default). Both paths give
+// the same records and errors.
+void mif_set_fast_path(int on);
+
 #endif

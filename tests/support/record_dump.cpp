@@ -164,6 +164,22 @@ std::string dump_error(const mif_src_t* src) {
     return std::to_string(e.code) + "@" + std::to_string(e.offset) + ":" + std::to_string(e.line);
 }
 
+std::string dump_parse(mif_src_t* src, size_t max_objects) {
+    std::string out;
+    mif_hdr_t* hdr = mif_read_header(src);
+    out += dump_header(hdr) + "\n";
+    for (size_t n = 0; hdr != nullptr && n < max_objects; n++) {
+        mif_obj_t* obj = mif_next_object(src);
+        if (obj == nullptr) break;
+        out += dump_object(obj) + " @" + std::to_string(mif_lex_token_end()) + "\n";
+        mif_free_object(obj);
+    }
+    out += "error " + dump_error(src) + "\n";
+    mif_free_header(hdr);
+    mif_close(src);
+    return out;
+}
+
 mif_src_t* open_text(const std::string& text, const char* path) {
     // fmemopen does not accept an empty buffer everywhere; a temporary file does.
     FILE* f = std::tmpfile();
