@@ -69,7 +69,8 @@ TEST(FastPath, CorpusFiles) {
 
 TEST(FastPath, FuzzSeedsAndRegressions) {
     int n = 0;
-    for (const char* dir : {"/fuzz/seeds/mif", "/fuzz/regressions/mif", "/fuzz/seeds/fastpath"})
+    for (const char* dir : {"/fuzz/seeds/mif", "/fuzz/regressions/mif", "/fuzz/seeds/fastpath",
+                            "/fuzz/regressions/fastpath"})
         for (const std::string& path : files_in(std::string(MIFDRIVER_SOURCE_DIR) + dir)) {
             expect_same(read_file(path), path);
             ++n;
