@@ -372,10 +372,6 @@ const lalr_tables_t* mif_header_tables(void) {
     return tables();
 }
 
-const mif_candidate_table_t* mif_header_candidates(void) {
-    return lalr_candidates(tables());
-}
-
 mif_hdr_t* mif_read_header(mif_src_t* src) {
     if (!src) return nullptr;
     mif_lex_select(src);
@@ -385,7 +381,6 @@ mif_hdr_t* mif_read_header(mif_src_t* src) {
     lalr_run_t run;
     std::memset(&run, 0, sizeof run);
     run.tables = tables();
-    run.grammar = MIF_GRAMMAR_HEADER;
     run.context = &ctx;
     int ok = lalr_parse(&run, header_act);
     if (!ok && src->err_code == MIF_ERR_NONE) mif_set_error(MIF_ERR_SYNTAX);

@@ -25,71 +25,6 @@
 
 namespace {
 
-struct terminal_name {
-    const char* name;
-    int code;
-};
-
-// The lexer's vocabulary as the grammars spell it.
-const terminal_name terminal_names[] = {
-    {"'('", MIF_TOK_LPAREN},
-    {"')'", MIF_TOK_RPAREN},
-    {"','", MIF_TOK_COMMA},
-    {"WORD", MIF_TOK_WORD},
-    {"STRING", MIF_TOK_STRING},
-    {"REAL_FRACTION", MIF_TOK_REAL_FRACTION},
-    {"REAL_POINT", MIF_TOK_REAL_POINT},
-    {"REAL_EXPONENT", MIF_TOK_REAL_EXPONENT},
-    {"INT", MIF_TOK_INTEGER},
-    {"END", MIF_TOK_END_LIST},
-    {"BOUNDS", MIF_KW_BOUNDS},
-    {"CHAR", MIF_KW_CHAR},
-    {"CHARSET", MIF_KW_CHARSET},
-    {"COLUMNS", MIF_KW_COLUMNS},
-    {"COORDSYS", MIF_KW_COORDSYS},
-    {"DATE", MIF_KW_DATE},
-    {"DECIMAL", MIF_KW_DECIMAL},
-    {"DELIMITER", MIF_KW_DELIMITER},
-    {"EARTH", MIF_KW_EARTH},
-    {"FLOAT", MIF_KW_FLOAT},
-    {"INDEX", MIF_KW_INDEX},
-    {"INTEGER", MIF_KW_INTEGER},
-    {"LOGICAL", MIF_KW_LOGICAL},
-    {"NONEARTH", MIF_KW_NONEARTH},
-    {"PROJECTION", MIF_KW_PROJECTION},
-    {"SMALLINT", MIF_KW_SMALLINT},
-    {"TRANSFORM", MIF_KW_TRANSFORM},
-    {"UNIQUE", MIF_KW_UNIQUE},
-    {"UNITS", MIF_KW_UNITS},
-    {"VERSION", MIF_KW_VERSION},
-    {"ANGLE", MIF_KW_ANGLE},
-    {"ARC", MIF_KW_ARC},
-    {"ARROW", MIF_KW_ARROW},
-    {"BRUSH", MIF_KW_BRUSH},
-    {"CENTER", MIF_KW_CENTER},
-    {"DATA", MIF_KW_DATA},
-    {"ELLIPSE", MIF_KW_ELLIPSE},
-    {"FONT", MIF_KW_FONT},
-    {"JUSTIFY", MIF_KW_JUSTIFY},
-    {"LABEL", MIF_KW_LABEL},
-    {"LEFT", MIF_KW_LEFT},
-    {"LINE", MIF_KW_LINE},
-    {"MULTIPLE", MIF_KW_MULTIPLE},
-    {"NONE", MIF_KW_NONE},
-    {"PEN", MIF_KW_PEN},
-    {"POINT", MIF_KW_POINT},
-    {"PLINE", MIF_KW_PLINE},
-    {"ROUNDRECT", MIF_KW_ROUNDRECT},
-    {"RECT", MIF_KW_RECT},
-    {"REGION", MIF_KW_REGION},
-    {"RIGHT", MIF_KW_RIGHT},
-    {"SIMPLE", MIF_KW_SIMPLE},
-    {"SMOOTH", MIF_KW_SMOOTH},
-    {"SPACING", MIF_KW_SPACING},
-    {"SYMBOL", MIF_KW_SYMBOL},
-    {"TEXT", MIF_KW_TEXT},
-};
-
 const int token_code_limit = MIF_TOK_NO_MATCH; // codes of terminals lie below
 const int max_terminals = 127;                 // plus the propagation marker
 typedef std::bitset<max_terminals + 1> lookahead_set;
@@ -113,13 +48,8 @@ struct lalr_tables {
     int* default_reduce;   // per state, rule or -1
     int** candidate_lists; // per state, 0-terminated token codes
     mif_candidate_table_t candidates;
+    mif_lex_states_t* lex_states; // the same prepared by the lexer
 };
-
-int mif_terminal_code(const char* name) {
-    for (const terminal_name& t : terminal_names)
-        if (std::strcmp(t.name, name) == 0) return t.code;
-    return -1;
-}
 
 namespace {
 
@@ -451,6 +381,7 @@ lalr_tables_t* make_tables(builder& b, const char** why) {
     for (int s = 0; s < nstates; s++) t->candidate_lists[s] = copy_out(lists[s]);
     t->candidates.nstates = nstates;
     t->candidates.lists = t->candidate_lists;
+    t->lex_states = mif_lex_prepare(&t->candidates);
     return t;
 }
 
@@ -472,6 +403,7 @@ lalr_tables_t* lalr_build(const lalr_rule_t* rules, int nrules, const char** why
 
 void lalr_free(lalr_tables_t* t) {
     if (!t) return;
+    mif_lex_states_free(t->lex_states);
     for (int s = 0; s < t->nstates; s++) F_Free(t->candidate_lists[s]);
     F_Free(t->candidate_lists);
     F_Free(t->rule_lhs);
@@ -512,6 +444,10 @@ int lalr_reads_token(const lalr_tables_t* t, int state) {
 
 const mif_candidate_table_t* lalr_candidates(const lalr_tables_t* t) {
     return t ? &t->candidates : nullptr;
+}
+
+const mif_lex_states_t* lalr_lex_states(const lalr_tables_t* t) {
+    return t ? t->lex_states : nullptr;
 }
 
 namespace {
@@ -563,7 +499,7 @@ int lalr_parse(lalr_run_t* run, lalr_action_fn act) {
         if (rule < 0) {
             if (run->lookahead < 0) {
                 if (run->fast_read && s == run->fast_state) run->fast_read(run);
-                run->lookahead = mif_lex_next(run->grammar, s);
+                run->lookahead = mif_lex_next(t->lex_states, s);
                 if (run->lookahead == MIF_TOK_NO_MATCH) {
                     if (!run->end_at_lexical_error) break;
                     run->lexical_error = 1;

@@ -4,7 +4,9 @@
 // The two MIF grammars are written as tables of productions, so a reader sees
 // the language in the code. At start-up each table is turned into LALR(1)
 // parse tables; from them come the lexer's candidate lists (per state, the
-// terminals it shifts, ascending, then those it reduces on, ascending).
+// terminals it shifts, ascending, then those it reduces on, ascending), which
+// the tables hand to the lexer prepared. Terminals are named as the lexer's
+// token table spells them (mif_terminal_code).
 // A state whose only action is one reduction reduces without asking the lexer
 // for a lookahead; the counted-list actions rely on that, since they must run
 // before the token after them is scanned.
@@ -39,9 +41,8 @@ int lalr_state_after_action(const lalr_tables_t* tables, int action);
 int lalr_reads_token(const lalr_tables_t* tables, int state);
 // The candidate table for the lexer; valid as long as the tables.
 const mif_candidate_table_t* lalr_candidates(const lalr_tables_t* tables);
-
-// Token code of a terminal name ("INT", "'('", "DATA", ...), -1 if none.
-int mif_terminal_code(const char* name);
+// The same prepared for the lexer's scans.
+const mif_lex_states_t* lalr_lex_states(const lalr_tables_t* tables);
 
 // Semantic value of one parser stack entry. Numbers are converted when a
 // number token is shifted, so the token text need not outlive the scan.
@@ -56,7 +57,6 @@ typedef struct lalr_value {
 // Parser run state handed to actions.
 typedef struct lalr_run {
     const lalr_tables_t* tables;
-    int grammar;   // MIF_GRAMMAR_* for the lexer
     int lookahead; // token code held, -1 when none
     void* context; // the grammar's own data
     // When set, text that no acceptable class matches is taken as the end of

@@ -47,68 +47,72 @@ namespace {
 
 struct token_def {
     int code;
-    int kind;
-    const char* text;
+    int kind;         // 0: a token no class matches, named for the grammars only
+    const char* text; // lower-case keyword, pattern, or the kind's name
+    const char* name; // the token as the grammars spell it
 };
 
-// The class definitions, in the order the class table is built from.
+// The tokens, each spelled once: the class definitions, in the order the class
+// table is built from, and the names the grammars' productions use.
 const token_def token_defs[] = {
-    {MIF_KW_BOUNDS, MIF_KIND_KEYWORD, "bounds"},
-    {MIF_KW_CHAR, MIF_KIND_KEYWORD, "char"},
-    {MIF_KW_CHARSET, MIF_KIND_KEYWORD, "charset"},
-    {MIF_KW_COLUMNS, MIF_KIND_KEYWORD, "columns"},
-    {MIF_KW_COORDSYS, MIF_KIND_KEYWORD, "coordsys"},
-    {MIF_KW_DATE, MIF_KIND_KEYWORD, "date"},
-    {MIF_KW_DECIMAL, MIF_KIND_KEYWORD, "decimal"},
-    {MIF_KW_DELIMITER, MIF_KIND_KEYWORD, "delimiter"},
-    {MIF_KW_EARTH, MIF_KIND_KEYWORD, "earth"},
-    {MIF_KW_FLOAT, MIF_KIND_KEYWORD, "float"},
-    {MIF_KW_INDEX, MIF_KIND_KEYWORD, "index"},
-    {MIF_KW_INTEGER, MIF_KIND_KEYWORD, "integer"},
-    {MIF_KW_LOGICAL, MIF_KIND_KEYWORD, "logical"},
-    {MIF_KW_NONEARTH, MIF_KIND_KEYWORD, "nonearth"},
-    {MIF_KW_PROJECTION, MIF_KIND_KEYWORD, "projection"},
-    {MIF_KW_SMALLINT, MIF_KIND_KEYWORD, "smallint"},
-    {MIF_KW_TRANSFORM, MIF_KIND_KEYWORD, "transform"},
-    {MIF_KW_UNIQUE, MIF_KIND_KEYWORD, "unique"},
-    {MIF_KW_UNITS, MIF_KIND_KEYWORD, "units"},
-    {MIF_KW_VERSION, MIF_KIND_KEYWORD, "version"},
-    {MIF_KW_ANGLE, MIF_KIND_KEYWORD, "angle"},
-    {MIF_KW_ARC, MIF_KIND_KEYWORD, "arc"},
-    {MIF_KW_ARROW, MIF_KIND_KEYWORD, "arrow"},
-    {MIF_KW_BRUSH, MIF_KIND_KEYWORD, "brush"},
-    {MIF_KW_CENTER, MIF_KIND_KEYWORD, "center"},
-    {MIF_KW_DATA, MIF_KIND_KEYWORD, "data"},
-    {MIF_KW_ELLIPSE, MIF_KIND_KEYWORD, "ellipse"},
-    {MIF_KW_FONT, MIF_KIND_KEYWORD, "font"},
-    {MIF_KW_JUSTIFY, MIF_KIND_KEYWORD, "justify"},
-    {MIF_KW_LABEL, MIF_KIND_KEYWORD, "label"},
-    {MIF_KW_LEFT, MIF_KIND_KEYWORD, "left"},
-    {MIF_KW_LINE, MIF_KIND_KEYWORD, "line"},
-    {MIF_KW_MULTIPLE, MIF_KIND_KEYWORD, "multiple"},
-    {MIF_KW_NONE, MIF_KIND_KEYWORD, "none"},
-    {MIF_KW_PEN, MIF_KIND_KEYWORD, "pen"},
-    {MIF_KW_POINT, MIF_KIND_KEYWORD, "point"},
-    {MIF_KW_PLINE, MIF_KIND_KEYWORD, "pline"},
-    {MIF_KW_ROUNDRECT, MIF_KIND_KEYWORD, "roundrect"},
-    {MIF_KW_RECT, MIF_KIND_KEYWORD, "rect"},
-    {MIF_KW_REGION, MIF_KIND_KEYWORD, "region"},
-    {MIF_KW_RIGHT, MIF_KIND_KEYWORD, "right"},
-    {MIF_KW_SIMPLE, MIF_KIND_KEYWORD, "simple"},
-    {MIF_KW_SMOOTH, MIF_KIND_KEYWORD, "smooth"},
-    {MIF_KW_SPACING, MIF_KIND_KEYWORD, "spacing"},
-    {MIF_KW_SYMBOL, MIF_KIND_KEYWORD, "symbol"},
-    {MIF_KW_TEXT, MIF_KIND_KEYWORD, "text"},
-    {MIF_TOK_LPAREN, MIF_KIND_KEYWORD, "("},
-    {MIF_TOK_RPAREN, MIF_KIND_KEYWORD, ")"},
-    {MIF_TOK_COMMA, MIF_KIND_KEYWORD, ","},
-    {MIF_TOK_INTEGER, MIF_KIND_PATTERN, "^[+-]?[0-9]+"},
-    {MIF_TOK_REAL_FRACTION, MIF_KIND_PATTERN, "^[+-]?[0-9]*\\.[0-9]+([Ee][+-]?[0-9]+)?"},
-    {MIF_TOK_REAL_POINT, MIF_KIND_PATTERN, "^[+-]?[0-9]+\\.[0-9]*([Ee][+-]?[0-9]+)?"},
-    {MIF_TOK_REAL_EXPONENT, MIF_KIND_PATTERN, "^[+-]?[0-9]+[Ee][+-]?[0-9]+"},
-    {MIF_TOK_WORD, MIF_KIND_WORD, "word"},
-    {MIF_TOK_STRING, MIF_KIND_STRING, "string"},
-    {0, 0, nullptr},
+    {MIF_KW_BOUNDS, MIF_KIND_KEYWORD, "bounds", "BOUNDS"},
+    {MIF_KW_CHAR, MIF_KIND_KEYWORD, "char", "CHAR"},
+    {MIF_KW_CHARSET, MIF_KIND_KEYWORD, "charset", "CHARSET"},
+    {MIF_KW_COLUMNS, MIF_KIND_KEYWORD, "columns", "COLUMNS"},
+    {MIF_KW_COORDSYS, MIF_KIND_KEYWORD, "coordsys", "COORDSYS"},
+    {MIF_KW_DATE, MIF_KIND_KEYWORD, "date", "DATE"},
+    {MIF_KW_DECIMAL, MIF_KIND_KEYWORD, "decimal", "DECIMAL"},
+    {MIF_KW_DELIMITER, MIF_KIND_KEYWORD, "delimiter", "DELIMITER"},
+    {MIF_KW_EARTH, MIF_KIND_KEYWORD, "earth", "EARTH"},
+    {MIF_KW_FLOAT, MIF_KIND_KEYWORD, "float", "FLOAT"},
+    {MIF_KW_INDEX, MIF_KIND_KEYWORD, "index", "INDEX"},
+    {MIF_KW_INTEGER, MIF_KIND_KEYWORD, "integer", "INTEGER"},
+    {MIF_KW_LOGICAL, MIF_KIND_KEYWORD, "logical", "LOGICAL"},
+    {MIF_KW_NONEARTH, MIF_KIND_KEYWORD, "nonearth", "NONEARTH"},
+    {MIF_KW_PROJECTION, MIF_KIND_KEYWORD, "projection", "PROJECTION"},
+    {MIF_KW_SMALLINT, MIF_KIND_KEYWORD, "smallint", "SMALLINT"},
+    {MIF_KW_TRANSFORM, MIF_KIND_KEYWORD, "transform", "TRANSFORM"},
+    {MIF_KW_UNIQUE, MIF_KIND_KEYWORD, "unique", "UNIQUE"},
+    {MIF_KW_UNITS, MIF_KIND_KEYWORD, "units", "UNITS"},
+    {MIF_KW_VERSION, MIF_KIND_KEYWORD, "version", "VERSION"},
+    {MIF_KW_ANGLE, MIF_KIND_KEYWORD, "angle", "ANGLE"},
+    {MIF_KW_ARC, MIF_KIND_KEYWORD, "arc", "ARC"},
+    {MIF_KW_ARROW, MIF_KIND_KEYWORD, "arrow", "ARROW"},
+    {MIF_KW_BRUSH, MIF_KIND_KEYWORD, "brush", "BRUSH"},
+    {MIF_KW_CENTER, MIF_KIND_KEYWORD, "center", "CENTER"},
+    {MIF_KW_DATA, MIF_KIND_KEYWORD, "data", "DATA"},
+    {MIF_KW_ELLIPSE, MIF_KIND_KEYWORD, "ellipse", "ELLIPSE"},
+    {MIF_KW_FONT, MIF_KIND_KEYWORD, "font", "FONT"},
+    {MIF_KW_JUSTIFY, MIF_KIND_KEYWORD, "justify", "JUSTIFY"},
+    {MIF_KW_LABEL, MIF_KIND_KEYWORD, "label", "LABEL"},
+    {MIF_KW_LEFT, MIF_KIND_KEYWORD, "left", "LEFT"},
+    {MIF_KW_LINE, MIF_KIND_KEYWORD, "line", "LINE"},
+    {MIF_KW_MULTIPLE, MIF_KIND_KEYWORD, "multiple", "MULTIPLE"},
+    {MIF_KW_NONE, MIF_KIND_KEYWORD, "none", "NONE"},
+    {MIF_KW_PEN, MIF_KIND_KEYWORD, "pen", "PEN"},
+    {MIF_KW_POINT, MIF_KIND_KEYWORD, "point", "POINT"},
+    {MIF_KW_PLINE, MIF_KIND_KEYWORD, "pline", "PLINE"},
+    {MIF_KW_ROUNDRECT, MIF_KIND_KEYWORD, "roundrect", "ROUNDRECT"},
+    {MIF_KW_RECT, MIF_KIND_KEYWORD, "rect", "RECT"},
+    {MIF_KW_REGION, MIF_KIND_KEYWORD, "region", "REGION"},
+    {MIF_KW_RIGHT, MIF_KIND_KEYWORD, "right", "RIGHT"},
+    {MIF_KW_SIMPLE, MIF_KIND_KEYWORD, "simple", "SIMPLE"},
+    {MIF_KW_SMOOTH, MIF_KIND_KEYWORD, "smooth", "SMOOTH"},
+    {MIF_KW_SPACING, MIF_KIND_KEYWORD, "spacing", "SPACING"},
+    {MIF_KW_SYMBOL, MIF_KIND_KEYWORD, "symbol", "SYMBOL"},
+    {MIF_KW_TEXT, MIF_KIND_KEYWORD, "text", "TEXT"},
+    {MIF_TOK_LPAREN, MIF_KIND_KEYWORD, "(", "'('"},
+    {MIF_TOK_RPAREN, MIF_KIND_KEYWORD, ")", "')'"},
+    {MIF_TOK_COMMA, MIF_KIND_KEYWORD, ",", "','"},
+    {MIF_TOK_INTEGER, MIF_KIND_PATTERN, "^[+-]?[0-9]+", "INT"},
+    {MIF_TOK_REAL_FRACTION, MIF_KIND_PATTERN, "^[+-]?[0-9]*\\.[0-9]+([Ee][+-]?[0-9]+)?",
+     "REAL_FRACTION"},
+    {MIF_TOK_REAL_POINT, MIF_KIND_PATTERN, "^[+-]?[0-9]+\\.[0-9]*([Ee][+-]?[0-9]+)?", "REAL_POINT"},
+    {MIF_TOK_REAL_EXPONENT, MIF_KIND_PATTERN, "^[+-]?[0-9]+[Ee][+-]?[0-9]+", "REAL_EXPONENT"},
+    {MIF_TOK_WORD, MIF_KIND_WORD, "word", "WORD"},
+    {MIF_TOK_STRING, MIF_KIND_STRING, "string", "STRING"},
+    {MIF_TOK_END_LIST, 0, nullptr, "END"}, // only from the counted-list mechanism
+    {0, 0, nullptr, nullptr},
 };
 
 // The delimiter set of the word class; fixed.
@@ -121,19 +125,11 @@ enum : unsigned char {
     BYTE_DIGIT = 4,
 };
 
-// Per grammar: one NULL-terminated array of class pointers per state, all in
-// one allocation.
-struct candidate_set {
-    int nstates;
-    const mif_tokclass_t*** states;
-};
-
 // The tables every source is scanned with: built once for the process
 // (ensure_tables) and never changed afterwards, so threads share them freely.
 // What a scan changes lives in the source.
 struct lexer_tables {
     mif_tokclass_t classes[256];
-    candidate_set grammars[2];
     unsigned char byte_class[256];
     unsigned char lower[256];
 };
@@ -166,7 +162,7 @@ void build_byte_tables() {
 
 void build_classes() {
     for (const token_def* d = token_defs; d->code != 0; ++d) {
-        if (d->code <= 0 || d->code >= 256) continue;
+        if (d->code <= 0 || d->code >= 256 || d->kind == 0) continue;
         mif_tokclass_t* slot = &lex.classes[d->code];
         switch (d->kind) {
         case MIF_KIND_KEYWORD: {
@@ -200,9 +196,19 @@ void build_classes() {
     }
 }
 
-// Turns a grammar's code lists into class pointer arrays. Codes without a
-// class (20, unused slots, out of range) are left out: they never match.
-void build_candidates(candidate_set* set, const mif_candidate_table_t* table) {
+} // namespace
+
+// Per grammar: one NULL-terminated array of class pointers per state, all in
+// one allocation.
+struct mif_lex_states {
+    int nstates;
+    const mif_tokclass_t*** states;
+};
+
+namespace {
+
+// Turns a grammar's code lists into class pointer arrays.
+void build_candidates(mif_lex_states* set, const mif_candidate_table_t* table) {
     set->nstates = 0;
     set->states = nullptr;
     if (table == nullptr || table->nstates <= 0 || table->lists == nullptr) return;
@@ -702,18 +708,12 @@ void free_tables() {
         F_Free(slot.text);
         slot = mif_tokclass_t{};
     }
-    for (candidate_set& set : lex.grammars) {
-        F_Free(set.states);
-        set = candidate_set{0, nullptr};
-    }
 }
 
 bool build_tables() {
     try {
         build_byte_tables();
         build_classes();
-        build_candidates(&lex.grammars[MIF_GRAMMAR_HEADER], mif_header_candidates());
-        build_candidates(&lex.grammars[MIF_GRAMMAR_OBJECT], mif_object_candidates());
     } catch (...) {
         // A stop or exhausted memory: the next start-up begins afresh.
         free_tables();
@@ -786,16 +786,38 @@ mif_src_t* mif_lex_current(void) {
     return current;
 }
 
-int mif_lex_next(int grammar, int state) {
+mif_lex_states_t* mif_lex_prepare(const mif_candidate_table_t* table) {
+    ensure_tables();
+    mif_lex_states_t* set = static_cast<mif_lex_states_t*>(F_Alloc(sizeof(mif_lex_states_t)));
+    *set = mif_lex_states_t{0, nullptr};
+    try {
+        build_candidates(set, table);
+    } catch (...) {
+        F_Free(set);
+        throw;
+    }
+    return set;
+}
+
+void mif_lex_states_free(mif_lex_states_t* states) {
+    if (states == nullptr) return;
+    F_Free(states->states);
+    F_Free(states);
+}
+
+int mif_terminal_code(const char* name) {
+    for (const token_def* d = token_defs; d->code != 0; ++d)
+        if (strcmp(d->name, name) == 0) return d->code;
+    return -1;
+}
+
+int mif_lex_next(const mif_lex_states_t* states, int state) {
     mif_src_t* src = current;
     if (src == nullptr) return MIF_TOK_EOF;
     int code = serve_flags(src);
     if (code >= 0) return code;
     const mif_tokclass_t* const* cands = no_candidates;
-    if (grammar == MIF_GRAMMAR_HEADER || grammar == MIF_GRAMMAR_OBJECT) {
-        const candidate_set& set = lex.grammars[grammar];
-        if (state >= 0 && state < set.nstates) cands = set.states[state];
-    }
+    if (states != nullptr && state >= 0 && state < states->nstates) cands = states->states[state];
     return scan(src, class_cursor{cands});
 }
 

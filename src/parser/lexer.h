@@ -1,8 +1,9 @@
 // Internal header: the MIF lexer and its source.
 //
-// The lexer is directed by the grammar that calls it: each call names the
-// grammar and its current parser state, and only the token classes that state
-// can accept are tried, in the state's candidate order. That is what lets
+// The lexer is directed by the grammar that calls it: each call hands over the
+// grammar's prepared candidates and its current parser state, and only the
+// token classes that state can accept are tried, in the state's candidate
+// order. That is what lets
 // keywords such as "data" or "center" serve as column names or in several
 // roles. It also owns the counted-list mechanism (an artificial end-of-list
 // token after a count given in the file) and the push-back with forced end
@@ -16,11 +17,12 @@
 // MIF_STRING_MAX bytes (quotes included). NUL bytes are never part of a token
 // and are not white space.
 //
-// Threads. The class table and the candidate lists are built once for the
-// process and then only read. Everything a scan changes (the token text, the
-// counted lists, the token positions) lives in the source, and the current
-// source is chosen per thread, so sources on different threads are scanned
-// at the same time; one source is used by one thread at a time.
+// Threads. The class table is built once for the process, a grammar's
+// prepared candidates once with its parse tables, and both are then only
+// read. Everything a scan changes (the token text, the counted lists, the
+// token positions) lives in the source, and the current source is chosen per
+// thread, so sources on different threads are scanned at the same time; one
+// source is used by one thread at a time.
 #ifndef MIFDRIVER_PARSER_LEXER_H
 #define MIFDRIVER_PARSER_LEXER_H
 
@@ -100,9 +102,6 @@ enum {
     MIF_ERR_SYNTAX = 3,  // the grammar rejected the input
 };
 
-// The two grammars that drive the lexer.
-enum { MIF_GRAMMAR_HEADER = 0, MIF_GRAMMAR_OBJECT = 1 };
-
 #define MIF_WINDOW_HALF 10240
 // A quoted string shorter than this many bytes, its quotes included, is
 // always read whole; the writer writes none longer (1 MiB).
@@ -180,9 +179,19 @@ typedef struct mif_candidate_table {
     const int* const* lists;
 } mif_candidate_table_t;
 
-// Provided by the grammars; read once by mif_lex_init.
-const mif_candidate_table_t* mif_header_candidates(void);
-const mif_candidate_table_t* mif_object_candidates(void);
+// A grammar's candidate table prepared for scanning; made by the grammar
+// (through its parse tables) and only read afterwards.
+typedef struct mif_lex_states mif_lex_states_t;
+
+// Prepares table (NULL: no states). Codes without a class (20, unused slots,
+// out of range) are left out: they never match. Builds the shared tables
+// first, as mif_lex_init does.
+mif_lex_states_t* mif_lex_prepare(const mif_candidate_table_t* table);
+void mif_lex_states_free(mif_lex_states_t* states); // NULL is ignored
+
+// Token code of a token's name in the grammars ("INT", "'('", "DATA",
+// "END", ...), -1 if none. The lexer's token table is the one list of them.
+int mif_terminal_code(const char* name);
 
 // Builds the shared tables on the first call of the process (safe from any
 // thread; a build cut short by a stop is redone by the next call); later
@@ -206,12 +215,12 @@ void mif_close(mif_src_t* src);
 void mif_lex_select(mif_src_t* src);
 mif_src_t* mif_lex_current(void); // NULL when none is selected
 
-// The scanner: the next token code for the grammar in the given state.
-// 0 at end of input or after a stop (and when no source is selected), 20
-// after a counted list ended, 257 when input remains but no acceptable class
-// matches (error 1 recorded). A state outside its grammar's table has no
-// candidates.
-int mif_lex_next(int grammar, int state);
+// The scanner: the next token code in the given state of a grammar's
+// prepared candidates. 0 at end of input or after a stop (and when no source
+// is selected), 20 after a counted list ended, 257 when input remains but no
+// acceptable class matches (error 1 recorded). A state outside the table
+// (or NULL states) has no candidates.
+int mif_lex_next(const mif_lex_states_t* states, int state);
 // The scanner over an explicit 0-terminated candidate code list (NULL: none);
 // codes without a class (0 kind, >= 256) are skipped.
 int mif_lex_next_candidates(const int* codes);

@@ -748,10 +748,6 @@ const lalr_tables_t* mif_object_tables(void) {
     return tables();
 }
 
-const mif_candidate_table_t* mif_object_candidates(void) {
-    return lalr_candidates(tables());
-}
-
 void mif_set_fast_path(int on) {
     fast_path_on.store(on ? 1 : 0, std::memory_order_relaxed);
 }
@@ -768,7 +764,6 @@ mif_obj_t* mif_next_object(mif_src_t* src) {
     lalr_run_t run;
     std::memset(&run, 0, sizeof run);
     run.tables = tables();
-    run.grammar = MIF_GRAMMAR_OBJECT;
     run.context = ctx;
     // An object complete before text the grammar does not know is kept; the
     // error then ends the section at the next call.

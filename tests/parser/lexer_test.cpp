@@ -129,11 +129,17 @@ TEST_F(Lexer, CrLfCountsOneLine) {
 
 TEST_F(Lexer, StateOutsideTableHasNoCandidates) {
     open("Point");
-    EXPECT_EQ(mif_lex_next(MIF_GRAMMAR_OBJECT, 100000), MIF_TOK_NO_MATCH);
+    const int list[] = {MIF_KW_POINT, 0};
+    const int* const lists[] = {list};
+    const mif_candidate_table_t table = {1, lists};
+    mif_lex_states_t* states = mif_lex_prepare(&table);
+    EXPECT_EQ(mif_lex_next(states, 1), MIF_TOK_NO_MATCH);
     EXPECT_EQ(mif_src_error(src_).code, MIF_ERR_LEXICAL);
-    EXPECT_EQ(mif_lex_next(7, 0), MIF_TOK_NO_MATCH);
+    EXPECT_EQ(mif_lex_next(nullptr, 0), MIF_TOK_NO_MATCH);
+    EXPECT_EQ(mif_lex_next(states, 0), MIF_KW_POINT);
     open("  ");
-    EXPECT_EQ(mif_lex_next(MIF_GRAMMAR_HEADER, -1), MIF_TOK_EOF);
+    EXPECT_EQ(mif_lex_next(states, -1), MIF_TOK_EOF);
+    mif_lex_states_free(states);
 }
 
 TEST_F(Lexer, ScannerErrorIsKept) {
