@@ -602,31 +602,11 @@ int scan(mif_src_t* src, Cursor cands) {
 
 // ---- coordinate pairs ------------------------------------------------------
 
-// The common number: [+-]?digits[.digits] (no exponent) with at most 19
-// digits and a value up to 2^53, so digits/10^fraction is what F_AtofN's own
-// short decimal path computes, in the same operations. Anything else goes to
-// F_AtofN.
-double convert_number(const unsigned char* p, int len, const number_shape& n) {
-    if (len == n.sign + n.digits + n.point + n.fraction && n.digits + n.fraction <= 19 &&
-        n.fraction <= 22) {
-        unsigned long long m = 0;
-        const unsigned char* d = p + n.sign;
-        for (int k = 0; k < n.digits; ++k) m = m * 10 + (d[k] - '0');
-        d += n.digits + n.point;
-        for (int k = 0; k < n.fraction; ++k) m = m * 10 + (d[k] - '0');
-        if (m <= (1ULL << 53)) {
-            static const double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-            double v = static_cast<double>(m);
-            v = n.fraction > 0 ? v / powers[n.fraction] : v * powers[0];
-            return p[0] == '-' ? -v : v;
-        }
-    }
-    return F_AtofN(reinterpret_cast<const char*>(p), len);
-}
+const double exact_powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-// One coordinate from offset *at of the unread bytes: white space, an
+// One coordinate read from offset *at of the unread bytes: white space, an
 // optional ',' (and white space after it), then a number. Only what the
 // general scan would decide the same way is taken: every token must be
 // decided within the unread bytes and within `half` bytes of its start.
@@ -636,6 +616,64 @@ struct coord_token {
     int code;
     double value;
 };
+
+// The number at p as the general scan matches it (measure_number, then the
+// classes in the candidates' order) and converts it (F_AtofN); false when
+// none matches or the match is undecided in a view of len bytes.
+bool general_number(const unsigned char* p, int len, coord_token* out) {
+    view v;
+    v.p = p;
+    v.len = len;
+    v.final = 0;
+    number_shape shape;
+    measure_number(v, &shape);
+    if (shape.undecided) return false;
+    static const int order[] = {MIF_TOK_REAL_FRACTION, MIF_TOK_REAL_POINT, MIF_TOK_REAL_EXPONENT,
+                                MIF_TOK_INTEGER};
+    for (int code : order) {
+        int length = number_length(code, shape);
+        if (length == 0) continue;
+        out->length = length;
+        out->code = code;
+        out->value = F_AtofN(reinterpret_cast<const char*>(p), length);
+        return true;
+    }
+    return false;
+}
+
+// The common number, [+-]?digits[.digits] not followed by an exponent mark,
+// measured and converted in one pass. Its class follows from the same counts
+// measure_number takes; with at most 19 digits and a value up to 2^53,
+// digits/10^fraction is exactly what F_AtofN's short decimal path computes, in
+// the same operations (F_AtofN otherwise). An exponent, or a number that may
+// run past the view, goes to general_number.
+bool read_number(const unsigned char* p, int len, coord_token* out) {
+    int k = (p[0] == '+' || p[0] == '-') ? 1 : 0;
+    const int sign = k;
+    unsigned long long m = 0;
+    while (is_digit(p[k])) m = m * 10 + (p[k++] - '0');
+    const int digits = k - sign;
+    const int point = p[k] == '.';
+    int fraction = 0;
+    if (point) {
+        const int first = ++k;
+        while (is_digit(p[k])) m = m * 10 + (p[k++] - '0');
+        fraction = k - first;
+    }
+    // k is the byte that ended the number, the last one examined.
+    if (k >= len || p[k] == 'e' || p[k] == 'E') return general_number(p, len, out);
+    if (digits == 0 && fraction == 0) return false;
+    out->length = k;
+    out->code = fraction > 0 ? MIF_TOK_REAL_FRACTION : point ? MIF_TOK_REAL_POINT : MIF_TOK_INTEGER;
+    if (digits + fraction > 19 || m > (1ULL << 53)) {
+        out->value = F_AtofN(reinterpret_cast<const char*>(p), k);
+        return true;
+    }
+    double v = static_cast<double>(m);
+    v = fraction > 0 ? v / exact_powers_of_ten[fraction] : v * exact_powers_of_ten[0];
+    out->value = p[0] == '-' ? -v : v;
+    return true;
+}
 
 bool peek_coord(const mif_src_t* src, int* at, int* lines, coord_token* out) {
     const unsigned char* base = reinterpret_cast<const unsigned char*>(src->cur);
@@ -648,28 +686,11 @@ bool peek_coord(const mif_src_t* src, int* at, int* lines, coord_token* out) {
         if (base[i] != ',' || pass > 0) break;
         ++i; // the ',' token; the number must follow
     }
-    view v;
-    v.p = base + i;
-    v.len = avail - i < src->half ? avail - i : src->half;
-    v.final = 0;
-    number_shape shape;
-    measure_number(v, &shape);
-    if (shape.undecided) return false;
-    // The number classes in the candidates' order.
-    static const int order[] = {MIF_TOK_REAL_FRACTION, MIF_TOK_REAL_POINT, MIF_TOK_REAL_EXPONENT,
-                                MIF_TOK_INTEGER};
-    for (int code : order) {
-        int len = number_length(code, shape);
-        if (len == 0) continue;
-        out->start = i;
-        out->length = len;
-        out->code = code;
-        out->value = convert_number(v.p, len, shape);
-        *at = i + len;
-        *lines += nl;
-        return true;
-    }
-    return false;
+    if (!read_number(base + i, avail - i < src->half ? avail - i : src->half, out)) return false;
+    out->start = i;
+    *at = i + out->length;
+    *lines += nl;
+    return true;
 }
 
 // Steps 1 to 3: stop, end of counted list, pushed-back token. Returns -1
