@@ -11,7 +11,9 @@ namespace {
 // cut at its last quote, which drops the blanks before the delimiter. Inside,
 // only a doubled quote stands for one quote: a lone quote is data, and so is
 // the character after it. The value ends at a NUL byte, since it is a C string.
-char* convert_field(const char* raw, int len) {
+// Writes it at value (room for len + 1 bytes) and returns the byte after its
+// terminator.
+char* convert_field(const char* raw, int len, char* value) {
     if (len > 0 && raw[0] == '"') {
         int last = len - 1;
         while (last > 0 && raw[last] != '"') --last;
@@ -22,14 +24,13 @@ char* convert_field(const char* raw, int len) {
             len = last - 1;
         }
     }
-    char* value = static_cast<char*>(F_Alloc(static_cast<size_t>(len) + 1));
     int out = 0;
     for (int i = 0; i < len && raw[i] != 0; ++i) {
         value[out++] = raw[i];
         if (raw[i] == '"' && i + 1 < len && raw[i + 1] == '"') ++i;
     }
     value[out] = 0;
-    return value;
+    return value + out + 1;
 }
 
 // Where the field at pos starts: at its opening quote when its first
@@ -205,7 +206,12 @@ char** mid_next_row(mid_src_t* mid) {
     }
     if (delims < ncols) return nullptr;
 
-    char** row = static_cast<char**>(F_Alloc((static_cast<size_t>(ncols) + 1) * sizeof(char*)));
+    // One block: the pointers, then the values. A value is never longer than
+    // its raw field, and the fields do not overlap, so the line's length and a
+    // terminator per column bound them.
+    const size_t head = (static_cast<size_t>(ncols) + 1) * sizeof(char*);
+    char** row = static_cast<char**>(F_Alloc(head + static_cast<size_t>(len) + ncols));
+    char* out = reinterpret_cast<char*>(row) + head;
     int pos = 0;
     for (int i = 0; i < ncols; ++i) {
         int start = field_start(text, pos, len, delim);
@@ -225,12 +231,12 @@ char** mid_next_row(mid_src_t* mid) {
                 ? static_cast<const char*>(memchr(text + p, delim, static_cast<size_t>(len - p)))
                 : nullptr;
         if (cut == nullptr) {
-            for (int k = 0; k < i; ++k) F_Free(row[k]);
             F_Free(row);
             return nullptr;
         }
         int end = static_cast<int>(cut - text);
-        row[i] = convert_field(text + start, end - start);
+        row[i] = out;
+        out = convert_field(text + start, end - start, out);
         pos = end + 1;
     }
     row[ncols] = nullptr;
@@ -238,9 +244,7 @@ char** mid_next_row(mid_src_t* mid) {
 }
 
 void mid_free_row(char** row) {
-    if (row == nullptr) return;
-    for (char** p = row; *p != nullptr; ++p) F_Free(*p);
-    F_Free(row);
+    F_Free(row); // the values live in the same block
 }
 
 int mid_rewind(mid_src_t* mid) {

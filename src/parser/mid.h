@@ -44,9 +44,10 @@ typedef struct mid_src {
 // TAB-separated files lose no field. NULL when path is NULL or empty or the
 // file cannot be opened.
 mid_src_t* mid_open(const char* path, const char* delimiter, int ncols);
-// ncols strings and a NULL, owned by the caller; NULL at end of file, for a
-// line with fewer than ncols fields, and for a NULL source. With ncols <= 0
-// every line gives a row holding only the NULL entry.
+// ncols strings and a NULL, in one block the caller frees with mid_free_row;
+// NULL at end of file, for a line with fewer than ncols fields, and for a
+// NULL source. With ncols <= 0 every line gives a row holding only the NULL
+// entry.
 char** mid_next_row(mid_src_t* mid);
 void mid_free_row(char** row); // NULL is ignored
 // 0 for a NULL source; else back to the first line and 1.
