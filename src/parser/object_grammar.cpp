@@ -193,12 +193,13 @@ struct pending_clauses {
 struct object_context {
     mif_obj_t* obj; // the object being read
     pending_clauses clauses;
-    mif_pl_t** sections; // sections or polygons read so far
+    int* section_sizes; // points of each section or polygon read so far
     int nsections;
     int sections_capacity;
-    mif_pt_t* points; // points of the section being read; reused across calls
+    mif_pt_t* points; // the points of those sections, in order; reused across calls
     int npoints;
     int points_capacity;
+    int section_start; // where the points of the section being read begin
 };
 
 template <class T>
@@ -268,7 +269,7 @@ void read_point_run(lalr_run_t* run) {
 
 void free_context(void* data) {
     object_context* ctx = (object_context*)data;
-    F_Free(ctx->sections);
+    F_Free(ctx->section_sizes);
     F_Free(ctx->points);
     F_Free(ctx);
 }
@@ -309,29 +310,29 @@ void clear_clauses(pending_clauses* c) {
     std::memset(c, 0, sizeof *c);
 }
 
-// A section is one block: the record followed by its points.
-mif_pl_t* make_section(const mif_pt_t* pts, int n) {
-    static_assert(sizeof(mif_pl_t) % alignof(mif_pt_t) == 0, "points follow the record");
-    mif_pl_t* pl = (mif_pl_t*)F_Alloc(sizeof(mif_pl_t) + sizeof(mif_pt_t) * (size_t)n);
-    pl->npts = n;
-    pl->pts = (mif_pt_t*)(pl + 1);
-    if (n) std::memcpy(pl->pts, pts, sizeof(mif_pt_t) * (size_t)n);
-    return pl;
-}
-
-void free_sections(mif_pl_t** sections, int n) {
-    if (!sections) return;
-    for (int k = 0; k < n; k++) F_Free(sections[k]);
-    F_Free(sections);
-}
-
-// Hands the sections read so far to a record as a NULL-terminated array.
+// Hands the sections read so far to a record as a NULL-terminated array. The
+// array, the section records and all their points are one block, freed with
+// the array.
 mif_pl_t** take_sections(object_context* ctx, int* count) {
-    mif_pl_t** list = (mif_pl_t**)F_Alloc(sizeof(mif_pl_t*) * ((size_t)ctx->nsections + 1));
-    if (ctx->nsections) std::memcpy(list, ctx->sections, sizeof(mif_pl_t*) * ctx->nsections);
-    list[ctx->nsections] = nullptr;
+    static_assert(sizeof(mif_pl_t) % alignof(mif_pt_t) == 0, "points follow the records");
+    const size_t n = (size_t)ctx->nsections;
+    const size_t head = sizeof(mif_pl_t*) * (n + 1);
+    char* block =
+        (char*)F_Alloc(head + sizeof(mif_pl_t) * n + sizeof(mif_pt_t) * (size_t)ctx->npoints);
+    mif_pl_t** list = (mif_pl_t**)block;
+    mif_pl_t* records = (mif_pl_t*)(block + head);
+    mif_pt_t* points = (mif_pt_t*)(records + n);
+    if (ctx->npoints) std::memcpy(points, ctx->points, sizeof(mif_pt_t) * (size_t)ctx->npoints);
+    for (size_t k = 0; k < n; k++) {
+        records[k].npts = ctx->section_sizes[k];
+        records[k].pts = points;
+        points += ctx->section_sizes[k];
+        list[k] = &records[k];
+    }
+    list[n] = nullptr;
     *count = ctx->nsections;
     ctx->nsections = 0;
+    ctx->npoints = 0;
     return list;
 }
 
@@ -481,14 +482,16 @@ int object_act(lalr_run_t* run, int action, lalr_value_t* v, int n, lalr_value_t
     case A_PLINE_ONE:
         start_count(1, 0);
         ctx->nsections = 0;
+        ctx->npoints = 0;
         break;
     case A_COUNTED:
         start_count(v[n - 1].i, 0);
         ctx->nsections = 0;
+        ctx->npoints = 0;
         break;
     case A_SECTION_START:
         start_count(v[0].i, 1);
-        ctx->npoints = 0;
+        ctx->section_start = ctx->npoints;
         break;
     case A_SECTION_POINT:
         grow_for_one_more(ctx->points, ctx->npoints, ctx->points_capacity, 64);
@@ -496,9 +499,8 @@ int object_act(lalr_run_t* run, int action, lalr_value_t* v, int n, lalr_value_t
         mif_count_step(1);
         break;
     case A_SECTION_END:
-        grow_for_one_more(ctx->sections, ctx->nsections, ctx->sections_capacity, 4);
-        ctx->sections[ctx->nsections++] = make_section(ctx->points, ctx->npoints);
-        ctx->npoints = 0;
+        grow_for_one_more(ctx->section_sizes, ctx->nsections, ctx->sections_capacity, 4);
+        ctx->section_sizes[ctx->nsections++] = ctx->npoints - ctx->section_start;
         mif_count_step(0);
         break;
     case A_PLINE_HEAD: {
@@ -776,8 +778,8 @@ mif_obj_t* mif_next_object(mif_src_t* src) {
     mif_obj_t* obj = ctx->obj;
     ctx->obj = nullptr;
     clear_clauses(&ctx->clauses);
-    for (int k = 0; k < ctx->nsections; k++) F_Free(ctx->sections[k]); // left by a failed run
-    ctx->nsections = 0;
+    ctx->nsections = 0; // what a failed run left
+    ctx->npoints = 0;
     if (!ok) {
         mif_free_object(obj);
         return nullptr;
@@ -797,7 +799,7 @@ void mif_free_object(mif_obj_t* obj) {
     case MIF_OBJ_PLINE:
         if (obj->data) {
             mif_pline_t* r = (mif_pline_t*)obj->data;
-            free_sections(r->sects, r->nsects);
+            F_Free(r->sects); // with its sections and points
             F_Free(r->pen);
             F_Free(r->smooth);
         }
@@ -805,7 +807,7 @@ void mif_free_object(mif_obj_t* obj) {
     case MIF_OBJ_REGION:
         if (obj->data) {
             mif_region_t* r = (mif_region_t*)obj->data;
-            free_sections(r->polys, r->npolys);
+            F_Free(r->polys); // with its polygons and points
             F_Free(r->pen);
             F_Free(r->brush);
             F_Free(r->center);

@@ -2,7 +2,8 @@
 //
 // Plain structures; every pointer a record holds is owned by the record and
 // released by mif_free_header / mif_free_object. NULL-terminated arrays carry
-// their count beside them.
+// their count beside them. A polyline's sections (a region's polygons) are one
+// block: the array, the section records and all their points.
 #ifndef MIFDRIVER_PARSER_RECORDS_H
 #define MIFDRIVER_PARSER_RECORDS_H
 
