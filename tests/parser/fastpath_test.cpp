@@ -164,4 +164,35 @@ TEST(FastPath, GeneratedFiles) {
     }
 }
 
+// Random number spellings, many digits and none, in one long list: every
+// value must convert to the same double both ways.
+TEST(FastPath, RandomNumbers) {
+    uint32_t seed = 777;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    const int points = 20000;
+    std::string text = std::string(header) + "Pline " + std::to_string(points) + "\n";
+    for (int k = 0; k < 2 * points; ++k) {
+        if (next(4) == 0) text += next(2) ? "-" : "+";
+        int digits = static_cast<int>(next(22));
+        int point = next(3) ? static_cast<int>(next(digits + 1)) : -1;
+        for (int d = 0; d <= digits; ++d) {
+            if (d == point) text += '.';
+            if (d < digits) text += static_cast<char>('0' + next(10));
+        }
+        if (digits == 0) text += '7'; // a number, not a lone sign or point
+        if (next(20) == 0) text += "e" + std::to_string(static_cast<int>(next(700)) - 350);
+        text += next(8) ? " " : "\n";
+    }
+    for (int half : {MIF_WINDOW_HALF, 16}) {
+        std::string general = parse(text, false, half);
+        EXPECT_EQ(general, parse(text, true, half)) << "window half " << half;
+        if (half == MIF_WINDOW_HALF) {
+            EXPECT_EQ(general.find("error 0@0:0"), general.size() - 12); // read to the end
+        }
+    }
+}
+
 } // namespace
