@@ -337,7 +337,7 @@ bool LooksLikeGeoJson(const char* head, size_t size) {
     if (size >= 3 && std::memcmp(head, "\xEF\xBB\xBF", 3) == 0) i = 3;
     while (i < size && (head[i] == ' ' || head[i] == '\t' || head[i] == '\r' || head[i] == '\n'))
         ++i;
-    return i < size && (head[i] == '{' || head[i] == '\x1e');
+    return i < size && (head[i] == '{' || head[i] == '[' || head[i] == '\x1e');
 }
 
 struct Reader::Impl {

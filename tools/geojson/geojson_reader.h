@@ -74,8 +74,8 @@ struct Error {
     std::string Text() const;
 };
 
-// True when the text starts (after a byte order mark and blanks) as GeoJSON
-// can: with '{' or a record separator.
+// True when the text starts (after a byte order mark and blanks) as JSON
+// that may be GeoJSON: with '{', '[' or a record separator.
 bool LooksLikeGeoJson(const char* head, size_t size);
 
 class Reader {

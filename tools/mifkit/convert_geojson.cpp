@@ -32,9 +32,6 @@ using geojson::Part;
 using geojson::Value;
 
 constexpr size_t kCharMax = 254;      // the widest Char column
-constexpr int kDecimalMaxWidth = 20;  // wider numbers go to a Float column
-constexpr int kDecimalMaxDecimals = 15;
-constexpr int kFloatMaxDecimals = 340; // every finite double's fixed digits
 
 bool Ascii(const std::string& s) {
     for (char c : s)
@@ -151,7 +148,7 @@ struct Column {
     size_t utf8 = 0;     // the longest text in UTF-8 bytes
     size_t chars = 0;    // and in characters
     size_t given = 0;    // and in bytes of a --charset code page
-    enum Type { kChar, kInteger, kDecimal, kFloat, kLogical, kDate } type = kChar;
+    enum Type { kChar, kInteger, kDecimal, kLogical, kDate } type = kChar;
     int width = 1;
     std::string name; // as written, in the pair's code page
 };
@@ -371,13 +368,11 @@ void ToMif::Shape(Column& c) {
     } else if (!c.nums) {
         c.type = Column::kInteger;
     } else {
-        // Room for the sign and the point; the writer prints each value with
-        // one decimal more than the column declares, which reads back the same.
-        int width = 1 + c.intDigits + (c.decimals > 0 ? 1 + c.decimals : 0);
-        c.type = width <= kDecimalMaxWidth && c.decimals <= kDecimalMaxDecimals ? Column::kDecimal
-                                                                               : Column::kFloat;
-        c.width = std::max(width, 1);
-        c.decimals = std::min(c.decimals, kFloatMaxDecimals);
+        // Room for the sign and the point. The writer prints each value with
+        // one decimal more than the column declares, which reads back as the
+        // same double; its Float column would take the values as floats.
+        c.type = Column::kDecimal;
+        c.width = 1 + c.intDigits + (c.decimals > 0 ? 1 + c.decimals : 0);
     }
     if (c.type == Column::kChar) {
         size_t longest = !m_O.charset.empty() && m_Encoder->Converts() ? c.given
@@ -539,7 +534,6 @@ bool ToMif::AddRow(CFgnTbl* table, const Feature& f, const std::string& key) {
             rc = table->SetInt4Field(name, static_cast<long>(v.i));
             break;
         case Column::kDecimal:
-        case Column::kFloat:
             rc = table->SetDblField(name, v.kind == Value::kInt ? static_cast<double>(v.i) : v.d);
             break;
         case Column::kLogical:
@@ -643,10 +637,6 @@ int ToMif::Run() {
         case Column::kDecimal:
             rc = table->AddClmnDbl(name, FgnFalse, FgnFalse, static_cast<short>(c.width),
                                    static_cast<short>(c.decimals));
-            break;
-        case Column::kFloat:
-            rc = table->AddClmnFloat(name, FgnFalse, FgnFalse, static_cast<short>(c.width),
-                                     static_cast<short>(c.decimals));
             break;
         case Column::kLogical:
             rc = table->AddClmnLgcl(name, FgnFalse, FgnFalse);
