@@ -181,7 +181,7 @@ bool Scanner::Run(size_t& errAt, std::string& errWhy) {
                 break;
             }
             keyStart = i;
-            ok = String(i);
+            if (!(ok = String(i))) break;
             keyEnd = i;
             if (stack.size() == 1) rootKey.assign(s + keyStart + 1, keyEnd - keyStart - 2);
             expect = kColon;
