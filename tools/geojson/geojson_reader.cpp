@@ -167,82 +167,105 @@ void ReadValue(od::value v, Value& out, const std::string& member) {
 
 // --- geometry ---------------------------------------------------------------
 
+// Where in a geometry's coordinates: a member and the indices below it, put
+// into words only for an error (building it for every position would cost
+// more than the parse).
+struct Path {
+    const std::string* member = nullptr; // the root of the path
+    const Path* parent = nullptr;
+    size_t index = 0;
+    std::string Text() const {
+        return parent == nullptr ? *member : parent->Text() + "[" + std::to_string(index) + "]";
+    }
+    Path At(size_t i) const { return Path{member, this, i}; }
+};
+
 std::string Index(const std::string& member, size_t i) {
     return member + "[" + std::to_string(i) + "]";
 }
 
-Pt Position(od::value v, const std::string& member) {
+void Fail(const Path& at, const std::string& message) {
+    Fail(at.Text(), message);
+}
+
+Pt Position(od::value v, const Path& at) {
     od::array a;
     if (v.get_array().get(a) != simdjson::SUCCESS)
-        Fail(member, "expected a position, an array of two or more numbers");
+        Fail(at, "expected a position, an array of two or more numbers");
     double xy[2] = {0, 0};
     size_t n = 0;
     for (auto element : a) {
         od::value e;
-        if (element.get(e) != simdjson::SUCCESS) Fail(member, "unreadable position");
-        if (n < 2) {
-            std::string at = Index(member, n);
-            od::json_type type = Get(e.type(), at, "unreadable coordinate");
-            if (type != od::json_type::number) Fail(at, "expected a number");
-            if (!NumberText(Token(e, at), xy[n])) Fail(at, "number beyond the range of a double");
+        if (element.get(e) != simdjson::SUCCESS) Fail(at, "unreadable position");
+        if (n < 2 && e.get_double().get(xy[n]) != simdjson::SUCCESS) {
+            od::json_type type;
+            if (e.type().get(type) != simdjson::SUCCESS || type != od::json_type::number)
+                Fail(at.At(n), "expected a number");
+            Fail(at.At(n), "number beyond the range of a double");
         }
         ++n;
     }
-    if (n < 2) Fail(member, "expected a position, an array of two or more numbers");
+    if (n < 2) Fail(at, "expected a position, an array of two or more numbers");
     return {xy[0], xy[1]};
 }
 
 // An array of positions.
-void Positions(od::value v, const std::string& member, Line& out) {
+void Positions(od::value v, const Path& at, Line& out) {
     od::array a;
-    if (v.get_array().get(a) != simdjson::SUCCESS) Fail(member, "expected an array of positions");
+    if (v.get_array().get(a) != simdjson::SUCCESS) Fail(at, "expected an array of positions");
     size_t i = 0;
     for (auto element : a) {
-        std::string at = Index(member, i++);
-        out.push_back(Position(Get(std::move(element), at, "unreadable position"), at));
+        Path each = at.At(i++);
+        od::value e;
+        if (element.get(e) != simdjson::SUCCESS) Fail(each, "unreadable position");
+        out.push_back(Position(e, each));
     }
 }
 
 // An array of arrays of positions, appended to out.
-void Lines(od::value v, const std::string& member, std::vector<Line>& out) {
+void Lines(od::value v, const Path& at, std::vector<Line>& out) {
     od::array a;
     if (v.get_array().get(a) != simdjson::SUCCESS)
-        Fail(member, "expected an array of arrays of positions");
+        Fail(at, "expected an array of arrays of positions");
     size_t i = 0;
     for (auto element : a) {
-        std::string at = Index(member, i++);
+        Path each = at.At(i++);
+        od::value e;
+        if (element.get(e) != simdjson::SUCCESS) Fail(each, "unreadable array");
         out.emplace_back();
-        Positions(Get(std::move(element), at, "unreadable array"), at, out.back());
+        Positions(e, each, out.back());
     }
 }
 
 void Geometry(od::value v, const std::string& member, Feature& f, int depth);
 
 void Coordinates(const std::string& type, od::value c, const std::string& member, Feature& f) {
+    Path at{&member, nullptr, 0};
     if (type == "Point") {
-        f.parts.push_back({Part::kPoint, {{Position(c, member)}}});
+        f.parts.push_back({Part::kPoint, {{Position(c, at)}}});
     } else if (type == "MultiPoint") {
         Line pts;
-        Positions(c, member, pts);
+        Positions(c, at, pts);
         for (const Pt& p : pts) f.parts.push_back({Part::kPoint, {{p}}});
     } else if (type == "LineString") {
         f.parts.push_back({Part::kLine, {Line()}});
-        Positions(c, member, f.parts.back().lines.back());
+        Positions(c, at, f.parts.back().lines.back());
     } else if (type == "MultiLineString") {
         f.parts.push_back({Part::kMultiLine, {}});
-        Lines(c, member, f.parts.back().lines);
+        Lines(c, at, f.parts.back().lines);
     } else if (type == "Polygon") {
         f.parts.push_back({Part::kRegion, {}});
-        Lines(c, member, f.parts.back().lines);
+        Lines(c, at, f.parts.back().lines);
     } else { // MultiPolygon
         f.parts.push_back({Part::kRegion, {}});
         od::array a;
-        if (c.get_array().get(a) != simdjson::SUCCESS)
-            Fail(member, "expected an array of polygons");
+        if (c.get_array().get(a) != simdjson::SUCCESS) Fail(at, "expected an array of polygons");
         size_t i = 0;
         for (auto element : a) {
-            std::string at = Index(member, i++);
-            Lines(Get(std::move(element), at, "unreadable polygon"), at, f.parts.back().lines);
+            Path each = at.At(i++);
+            od::value e;
+            if (element.get(e) != simdjson::SUCCESS) Fail(each, "unreadable polygon");
+            Lines(e, each, f.parts.back().lines);
         }
     }
 }

@@ -112,16 +112,41 @@ void NestRings(std::vector<Ring> rings, Geometry& out) {
         boxes[i] = BoxOf(rings[i]);
         areas[i] = std::fabs(Area2(rings[i]));
     }
-    // depth: how many rings hold ring i; parent: the smallest of them.
+    // depth: how many rings hold ring i; parent: the smallest of them (the
+    // first in ring order among equals). A ring can only hold rings whose box
+    // lies in its own, so a sweep in order of the boxes' left edges tests each
+    // ring against the rings whose x range covers its left edge only, not
+    // against every other ring.
     std::vector<int> depth(n, 0);
     std::vector<long> parent(n, -1);
-    for (size_t i = 0; i < n; ++i)
-        for (size_t j = 0; j < n; ++j) {
-            if (i == j || !Contains(rings[j], boxes[j], rings[i], boxes[i])) continue;
-            ++depth[i];
-            if (parent[i] < 0 || areas[j] < areas[static_cast<size_t>(parent[i])])
-                parent[i] = static_cast<long>(j);
+    // A box that is not a number holds nothing and lies in nothing; it sorts first.
+    std::vector<double> left(n);
+    std::vector<size_t> order(n);
+    for (size_t i = 0; i < n; ++i) {
+        order[i] = i;
+        left[i] = std::isnan(boxes[i].minX) ? -HUGE_VAL : boxes[i].minX;
+    }
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return left[a] < left[b]; });
+    std::vector<size_t> active; // rings begun whose box may still reach further right
+    for (size_t k = 0; k < n;) {
+        // Every ring starting at this left edge joins before any is tested.
+        size_t end = k;
+        double x = left[order[k]];
+        while (end < n && left[order[end]] == x) active.push_back(order[end++]);
+        active.erase(std::remove_if(active.begin(), active.end(),
+                                    [&](size_t j) { return boxes[j].maxX < x; }),
+                     active.end());
+        for (; k < end; ++k) {
+            size_t i = order[k];
+            for (size_t j : active) {
+                if (i == j || !Contains(rings[j], boxes[j], rings[i], boxes[i])) continue;
+                ++depth[i];
+                size_t p = static_cast<size_t>(parent[i]);
+                if (parent[i] < 0 || areas[j] < areas[p] || (areas[j] == areas[p] && j < p))
+                    parent[i] = static_cast<long>(j);
+            }
         }
+    }
     std::vector<long> polygonOf(n, -1);
     out.coords.clear();
     for (size_t i = 0; i < n; ++i) {
