@@ -59,7 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         },
         e2);
     Check(ok1 == ok2 && first == second);
-    if (!ok1) Check(e1.feature >= 0 && e1.feature == e2.feature && e1.Text() == e2.Text());
-    else Check(first.size() == reader.Count());
+    if (!ok1)
+        Check(e1.feature >= 0 && e1.feature == e2.feature && e1.Text() == e2.Text());
+    else
+        Check(first.size() == reader.Count());
     return 0;
 }

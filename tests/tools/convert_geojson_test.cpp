@@ -115,8 +115,8 @@ TEST_F(GeoJsonToMif, ColumnsFollowTheValues) {
 TEST_F(GeoJsonToMif, ValuesAndKeysInFeatureOrder) {
     std::vector<std::string> features;
     for (int i = 1; i <= 12; ++i)
-        features.push_back(PointFeature("{\"n\":" + std::to_string(i) +
-                                            ",\"d\":\"2020-02-0" + std::to_string(i % 9 + 1) +
+        features.push_back(PointFeature("{\"n\":" + std::to_string(i) + ",\"d\":\"2020-02-0" +
+                                            std::to_string(i % 9 + 1) +
                                             "\",\"t\":\"a,\\\"b\\\"\",\"ok\":true}",
                                         i, -i));
     Result r = Convert(Collection(features));
@@ -145,7 +145,8 @@ TEST_F(GeoJsonToMif, StylesFromSimplestyleAndMifKeys) {
         const char* properties;
         const char* style; // the style lines of the object, as written
     } cases[] = {
-        {line, "{\"stroke\":\"#ff0000\",\"stroke-width\":3,\"mif:pen-pattern\":5}", "Pen (3,5,16711680)"},
+        {line, "{\"stroke\":\"#ff0000\",\"stroke-width\":3,\"mif:pen-pattern\":5}",
+         "Pen (3,5,16711680)"},
         {line, "{\"stroke\":\"#00f\"}", "Pen (1,2,255)"},
         {line, "{}", ""},
         {square, "{\"fill\":\"#00ff00\"}", "Brush (2, 65280, 16777215)"},
@@ -153,8 +154,7 @@ TEST_F(GeoJsonToMif, StylesFromSimplestyleAndMifKeys) {
          "Pen (1, 2, 0)|Brush (1, 65280, 16777215)"},
         {square, "{\"fill-opacity\":0,\"stroke\":\"#0000ff\",\"stroke-width\":2}",
          "Pen (2, 2, 255)"},
-        {square,
-         "{\"fill\":\"#102030\",\"mif:brush-pattern\":4,\"mif:brush-back\":\"#ffffff\"}",
+        {square, "{\"fill\":\"#102030\",\"mif:brush-pattern\":4,\"mif:brush-back\":\"#ffffff\"}",
          "Brush (4, 1056816, 16777215)"},
         {point, "{\"marker-color\":\"#ff0000\",\"marker-size\":14,\"mif:symbol\":40}",
          "Symbol (40, 16711680, 14)"},
@@ -172,8 +172,8 @@ TEST_F(GeoJsonToMif, StylesFromSimplestyleAndMifKeys) {
         for (std::string l : Lines(ReadFile(dir / "out.mif"))) {
             data = data || l == "Data";
             while (!l.empty() && (l[0] == ' ' || l[0] == '\t')) l.erase(0, 1);
-            if (data && (l.rfind("Pen", 0) == 0 || l.rfind("Brush", 0) == 0 ||
-                         l.rfind("Symbol", 0) == 0))
+            if (data &&
+                (l.rfind("Pen", 0) == 0 || l.rfind("Brush", 0) == 0 || l.rfind("Symbol", 0) == 0))
                 styles += (styles.empty() ? "" : "|") + l;
         }
         EXPECT_EQ(styles, c.style);
@@ -236,11 +236,11 @@ TEST_F(GeoJsonToMif, CharsetIsLatin1WhenEverythingFits) {
         SCOPED_TRACE(c.text);
         std::vector<std::string> options;
         if (c.option != nullptr) options = {"--charset", c.option};
-        Result r = Convert(Collection({PointFeature(std::string("{\"s\":\"") + c.text + "\"}")}),
-                           options);
+        Result r =
+            Convert(Collection({PointFeature(std::string("{\"s\":\"") + c.text + "\"}")}), options);
         ASSERT_EQ(r.status, 0) << Trace(r);
-        EXPECT_TRUE(Contains(ReadFile(dir / "out.mif"),
-                             std::string("Charset \"") + c.charset + "\""));
+        EXPECT_TRUE(
+            Contains(ReadFile(dir / "out.mif"), std::string("Charset \"") + c.charset + "\""));
         EXPECT_EQ(Lines(ReadFile(dir / "out.mid"))[0], c.row);
     }
 }
@@ -280,8 +280,9 @@ TEST_F(GeoJsonToMif, BadInputNamesWhereAndLeavesNothing) {
         {"{\"type\":\"FeatureCollection\"}", ": \"features\": missing"},
         {Collection({feature(point), "{\"type\":\"Feature\",\"properties\":{}}"}),
          ": feature 1: \"geometry\": missing"},
-        {Collection({feature(point), feature(point), feature("{\"type\":\"LineString\","
-                                                            "\"coordinates\":[[1,2],[3]]}")}),
+        {Collection({feature(point), feature(point),
+                     feature("{\"type\":\"LineString\","
+                             "\"coordinates\":[[1,2],[3]]}")}),
          ": feature 2: \"geometry.coordinates[1]\": expected a position"},
         {Collection({feature("{\"type\":\"Point\",\"coordinates\":[1,\"x\"]}")}),
          ": feature 0: \"geometry.coordinates[1]\": expected a number"},
@@ -351,7 +352,7 @@ TEST(GeoJsonRoundTrip, CorpusFiles) {
         const char* file;
         const char* key; // a property the writer changes
     } losses[] = {
-        {"cadastre_mixed_text_nomid.mif", "stroke"}, // a white pen is written black
+        {"cadastre_mixed_text_nomid.mif", "stroke"},     // a white pen is written black
         {"mid_multiline_quoted.mif", "mif:pen-pattern"}, // pen pattern 104 is written as 1
     };
     Scratch dir;
@@ -360,8 +361,10 @@ TEST(GeoJsonRoundTrip, CorpusFiles) {
         std::string text = ReadFile(corpus::Path(name));
         std::string lower;
         for (char c : text) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (lower.find("\narc") != std::string::npos || lower.find("\nroundrect") != std::string::npos ||
-            lower.find("\nellipse") != std::string::npos || lower.find("multipoint") != std::string::npos)
+        if (lower.find("\narc") != std::string::npos ||
+            lower.find("\nroundrect") != std::string::npos ||
+            lower.find("\nellipse") != std::string::npos ||
+            lower.find("multipoint") != std::string::npos)
             continue;
         SCOPED_TRACE(name);
         Result first = Mifkit({"convert", corpus::Path(name), dir / "1.geojson"});
@@ -382,9 +385,9 @@ TEST(GeoJsonRoundTrip, CorpusFiles) {
             for (auto it = f["properties"].begin(); it != f["properties"].end(); ++it)
                 if (it.key() == "text" || it.key().find(':') == std::string::npos) {
                     bool style = false;
-                    for (const char* k : {"stroke", "stroke-width", "fill", "fill-opacity",
-                                          "marker-color", "marker-size", "text", "font", "size",
-                                          "angle", "bbox"})
+                    for (const char* k :
+                         {"stroke", "stroke-width", "fill", "fill-opacity", "marker-color",
+                          "marker-size", "text", "font", "size", "angle", "bbox"})
                         style = style || it.key() == k;
                     rowless = rowless && style;
                 }

@@ -20,8 +20,11 @@ bool Blank(char c) {
 // Length of the valid UTF-8 sequence at p (at most n bytes), 0 when invalid.
 size_t Utf8Length(const unsigned char* p, size_t n) {
     unsigned char c = p[0];
-    size_t len = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3
-                            : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    size_t len = c < 0x80                 ? 1
+                 : c >= 0xC2 && c <= 0xDF ? 2
+                 : c >= 0xE0 && c <= 0xEF ? 3
+                 : c >= 0xF0 && c <= 0xF4 ? 4
+                                          : 0;
     if (len == 0 || len > n) return 0;
     for (size_t k = 1; k < len; ++k)
         if ((p[k] & 0xC0) != 0x80) return 0;
@@ -57,11 +60,11 @@ class Scanner {
     std::vector<char> stack; // the open brackets
     size_t at = 0;
     std::string why;
-    std::string rootKey;     // the member of the top-level object being read
-    size_t keyStart = 0;     // the last key's span
+    std::string rootKey; // the member of the top-level object being read
+    size_t keyStart = 0; // the last key's span
     size_t keyEnd = 0;
-    size_t valueStart = 0;   // where the current top-level or feature value began
-    size_t memberStart = 0;  // where the current root member's value began
+    size_t valueStart = 0;  // where the current top-level or feature value began
+    size_t memberStart = 0; // where the current root member's value began
 };
 
 void Scanner::ValueStarts(size_t i) {

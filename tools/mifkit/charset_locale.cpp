@@ -87,9 +87,9 @@ void UseCharsetLocale(const std::string& charset, const std::string& path) {
         if (!warned) {
             warned = true;
             FileError(path, "its Charset \"" + charset + "\" needs the locale " +
-                                    entry.candidates[0] +
-                                    ", which is not installed; column names are read in the "
-                                    "current locale");
+                                entry.candidates[0] +
+                                ", which is not installed; column names are read in the "
+                                "current locale");
         }
         return;
     }

@@ -577,11 +577,11 @@ int RunConvert(const ConvertOptions& o) {
     if (named == "mif") return GeoJsonToMif(o);
     Format format = FormatNamed(named);
     if (format == Format::kNone)
-        return UsageError(o.format.empty()
-                              ? "convert: cannot tell the format from " + o.out +
-                                    "; name it with --format (geojson, geojsonl, geojsons, csv, mif)"
-                              : "convert: unknown --format '" + o.format +
-                                    "' (geojson, geojsonl, geojsons, csv, mif)");
+        return UsageError(
+            o.format.empty() ? "convert: cannot tell the format from " + o.out +
+                                   "; name it with --format (geojson, geojsonl, geojsons, csv, mif)"
+                             : "convert: unknown --format '" + o.format +
+                                   "' (geojson, geojsonl, geojsons, csv, mif)");
     if (IsGeoJsonFile(o.in))
         return UsageError("convert: " + o.in + " holds GeoJSON, which converts to .mif only");
     if (!o.charset.empty()) return UsageError("convert: --charset applies to GeoJSON input only");
@@ -727,9 +727,10 @@ Runner DefineConvert(CLI::App& command) {
     AddOperands(command, *operands);
     command.add_option("--format", options->format, "geojson, geojsonl, geojsons, csv or mif")
         ->type_name("NAME");
-    command.add_option("--charset", options->charset,
-                       "GeoJSON to MIF: the Charset written (default WindowsLatin1 when every "
-                       "text fits, else UTF-8)")
+    command
+        .add_option("--charset", options->charset,
+                    "GeoJSON to MIF: the Charset written (default WindowsLatin1 when every "
+                    "text fits, else UTF-8)")
         ->type_name("NAME");
     AddSettings(command, options->settings,
                 "pattern names and arc step (default: vurevi.ini here, if any)");

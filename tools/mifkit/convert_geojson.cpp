@@ -31,7 +31,7 @@ using geojson::Feature;
 using geojson::Part;
 using geojson::Value;
 
-constexpr size_t kCharMax = 254;      // the widest Char column
+constexpr size_t kCharMax = 254; // the widest Char column
 
 bool Ascii(const std::string& s) {
     for (char c : s)
@@ -137,17 +137,17 @@ std::string TextOf(const Value& v) {
 
 // What the values of one property were, over all features.
 struct Column {
-    std::string key;     // the property name
-    bool ints = false;   // 32-bit integers
-    bool nums = false;   // other numbers
-    bool bools = false;  // booleans
-    bool dates = false;  // YYYY-MM-DD texts
-    bool texts = false;  // other texts, arrays and objects
-    int intDigits = 1;   // of the numbers in fixed notation, the most digits before the point
-    int decimals = 0;    // and after it
-    size_t utf8 = 0;     // the longest text in UTF-8 bytes
-    size_t chars = 0;    // and in characters
-    size_t given = 0;    // and in bytes of a --charset code page
+    std::string key;    // the property name
+    bool ints = false;  // 32-bit integers
+    bool nums = false;  // other numbers
+    bool bools = false; // booleans
+    bool dates = false; // YYYY-MM-DD texts
+    bool texts = false; // other texts, arrays and objects
+    int intDigits = 1;  // of the numbers in fixed notation, the most digits before the point
+    int decimals = 0;   // and after it
+    size_t utf8 = 0;    // the longest text in UTF-8 bytes
+    size_t chars = 0;   // and in characters
+    size_t given = 0;   // and in bytes of a --charset code page
     enum Type { kChar, kInteger, kDecimal, kLogical, kDate } type = kChar;
     int width = 1;
     std::string name; // as written, in the pair's code page
@@ -288,8 +288,7 @@ void ToMif::Measure(Column& c, const std::string& text) {
 }
 
 bool ToMif::Infer() {
-    if (!m_O.charset.empty())
-        m_Given.reset(new Encoder(CodePageOf(m_O.charset.c_str())));
+    if (!m_O.charset.empty()) m_Given.reset(new Encoder(CodePageOf(m_O.charset.c_str())));
     Column style; // the texts of styles: measured only for the charset choice
     geojson::Error error;
     bool ok = m_Reader.Read(
@@ -376,8 +375,8 @@ void ToMif::Shape(Column& c) {
     }
     if (c.type == Column::kChar) {
         size_t longest = !m_O.charset.empty() && m_Encoder->Converts() ? c.given
-                         : m_Charset == "WindowsLatin1"               ? c.chars
-                                                                      : c.utf8;
+                         : m_Charset == "WindowsLatin1"                ? c.chars
+                                                                       : c.utf8;
         c.width = static_cast<int>(std::min(std::max<size_t>(longest, 1), kCharMax));
     }
 }
@@ -455,10 +454,10 @@ bool ToMif::AddObject(MIFWriter& w, const Feature& f, const Part* part, const st
             brush = Encode(brush);
             Style<CFgnStylePly> style;
             if (hasPen || hasBrush)
-                style.reset(w.AddPlyStyle(hasBrush ? brush.c_str() : nullptr,
-                                          hasPen ? pen.c_str() : nullptr, Color(stroke, 0),
-                                          Color(fill, 0), Color(Find(f, "mif:brush-back"), 0xFFFFFF),
-                                          Short(strokeWidth, 1), err));
+                style.reset(w.AddPlyStyle(
+                    hasBrush ? brush.c_str() : nullptr, hasPen ? pen.c_str() : nullptr,
+                    Color(stroke, 0), Color(fill, 0), Color(Find(f, "mif:brush-back"), 0xFFFFFF),
+                    Short(strokeWidth, 1), err));
             // The label point: the middle of the rings' extent.
             double minX = HUGE_VAL, minY = HUGE_VAL, maxX = -HUGE_VAL, maxY = -HUGE_VAL;
             for (const geojson::Line& ring : part->lines)
@@ -468,7 +467,8 @@ bool ToMif::AddObject(MIFWriter& w, const Feature& f, const Part* part, const st
                     minY = std::min(minY, p.y);
                     maxY = std::max(maxY, p.y);
                 }
-            double cx = minX <= maxX ? (minX + maxX) / 2 : 0, cy = minY <= maxY ? (minY + maxY) / 2 : 0;
+            double cx = minX <= maxX ? (minX + maxX) / 2 : 0,
+                   cy = minY <= maxY ? (minY + maxY) / 2 : 0;
             // A ring's closing point repeats its first: MIF closes rings itself.
             auto open = [](const geojson::Line& ring) {
                 size_t n = ring.size();
@@ -494,7 +494,8 @@ bool ToMif::AddObject(MIFWriter& w, const Feature& f, const Part* part, const st
         } else {
             Style<CFgnStyleLine> style;
             if (hasPen)
-                style.reset(w.AddLineStyle(pen.c_str(), Color(stroke, 0), Short(strokeWidth, 1), err));
+                style.reset(
+                    w.AddLineStyle(pen.c_str(), Color(stroke, 0), Short(strokeWidth, 1), err));
             if (part->type == Part::kLine) {
                 CFgnPline* pline = w.AddPline(k, nullptr, FgnFalse, style.get(), err);
                 if (pline == nullptr) return false;
@@ -520,7 +521,8 @@ bool ToMif::AddObject(MIFWriter& w, const Feature& f, const Part* part, const st
 }
 
 bool ToMif::AddRow(CFgnTbl* table, const Feature& f, const std::string& key) {
-    bool ok = table->AddRow() == FgnErrNone && table->SetCharField("MAPKEY", key.c_str()) == FgnErrNone;
+    bool ok =
+        table->AddRow() == FgnErrNone && table->SetCharField("MAPKEY", key.c_str()) == FgnErrNone;
     for (const geojson::Prop& p : f.props) {
         if (!ok) break;
         auto at = m_ColumnOf.find(p.key);
@@ -559,7 +561,9 @@ bool ToMif::AddRow(CFgnTbl* table, const Feature& f, const std::string& key) {
         }
         }
         ok = rc == FgnErrNone;
-        if (!ok) FileError(m_O.in, m_Where + ", \"" + p.key + "\": the writer refused the value: " + CodeName(rc));
+        if (!ok)
+            FileError(m_O.in, m_Where + ", \"" + p.key +
+                                  "\": the writer refused the value: " + CodeName(rc));
     }
     if (ok && table->UpdateRow() != FgnErrNone) ok = false;
     if (!ok) FileError(m_O.in, m_Where + ": its row cannot be added");
@@ -576,8 +580,11 @@ bool ToMif::Write(MIFWriter& writer, CFgnTbl* table) {
             size_t parts = f.null ? 1 : f.parts.size();
             for (size_t i = 0; i < parts && ok; ++i) {
                 std::string key = std::to_string(++number);
-                key.insert(0, static_cast<size_t>(m_KeyWidth) - std::min<size_t>(key.size(), m_KeyWidth), '0');
-                ok = AddObject(writer, f, f.null ? nullptr : &f.parts[i], key) && AddRow(table, f, key);
+                key.insert(
+                    0, static_cast<size_t>(m_KeyWidth) - std::min<size_t>(key.size(), m_KeyWidth),
+                    '0');
+                ok = AddObject(writer, f, f.null ? nullptr : &f.parts[i], key) &&
+                     AddRow(table, f, key);
             }
             return ok;
         },
@@ -671,8 +678,9 @@ int ToMif::Run() {
                               "part, each part with a copy of the feature's row");
     if (m_Cut > 0)
         FileError(m_O.in, "warning: " + std::to_string(m_Cut) + " text(s) longer than " +
-                              std::to_string(kCharMax) + " bytes were cut to fit a Char column (the first: " +
-                              m_FirstCut + ")");
+                              std::to_string(kCharMax) +
+                              " bytes were cut to fit a Char column (the first: " + m_FirstCut +
+                              ")");
     if (m_Replaced)
         FileError(m_O.in, "warning: characters that the Charset \"" + m_Charset +
                               "\" lacks were written as '?'");
@@ -685,6 +693,10 @@ bool ReadWhole(const std::string& path, std::string& text) {
         FileError(path, std::strerror(errno));
         return false;
     }
+    // Room for the parser's padding, so the text is never copied to grow.
+    struct stat st;
+    if (::fstat(fileno(f), &st) == 0 && st.st_size > 0)
+        text.reserve(static_cast<size_t>(st.st_size) + 256);
     char buf[1 << 16];
     size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
@@ -706,8 +718,7 @@ bool IsGeoJsonFile(const std::string& path) {
 }
 
 int GeoJsonToMif(const ConvertOptions& o) {
-    if (!o.settings.empty())
-        return UsageError("convert: --settings applies to MIF input only");
+    if (!o.settings.empty()) return UsageError("convert: --settings applies to MIF input only");
     if (!CheckInputFile(o.in, true)) return kFailure;
     if (!IsGeoJsonFile(o.in))
         return UsageError("convert: " + o.in +
