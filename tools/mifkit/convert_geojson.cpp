@@ -236,6 +236,7 @@ class ToMif {
     void Measure(Column& c, const std::string& text);
     bool ChooseCharset();
     void Shape(Column& c);
+    bool AddColumn(CFgnTbl* table, Column& c);
     bool Write(MIFWriter& writer, CFgnTbl* table);
     bool AddObject(MIFWriter& w, const Feature& f, const Part* part, const std::string& key);
     bool AddRow(CFgnTbl* table, const Feature& f, const std::string& key);
@@ -570,6 +571,39 @@ bool ToMif::AddRow(CFgnTbl* table, const Feature& f, const std::string& key) {
     return ok;
 }
 
+// Declares the column; a name the table already holds (names compare
+// without regard to case, and the key column is MAPKEY) is numbered.
+bool ToMif::AddColumn(CFgnTbl* table, Column& c) {
+    std::string base = Encode(c.key);
+    if (base.empty()) base = "_";
+    for (int n = 1; n <= 100; ++n) {
+        c.name = n == 1 && Lower(base) != "mapkey" ? base : base + "_" + std::to_string(n);
+        if (n == 1 && Lower(base) == "mapkey") continue;
+        const char* name = c.name.c_str();
+        TFgnFmtErr rc = FgnErrNone;
+        switch (c.type) {
+        case Column::kChar:
+            rc = table->AddClmnChar(name, FgnFalse, FgnFalse, static_cast<short>(c.width));
+            break;
+        case Column::kInteger:
+            rc = table->AddClmnInt4(name, FgnFalse, FgnFalse);
+            break;
+        case Column::kDecimal:
+            rc = table->AddClmnDbl(name, FgnFalse, FgnFalse, static_cast<short>(c.width),
+                                   static_cast<short>(c.decimals));
+            break;
+        case Column::kLogical:
+            rc = table->AddClmnLgcl(name, FgnFalse, FgnFalse);
+            break;
+        case Column::kDate:
+            rc = table->AddClmnDte(name, FgnFalse, FgnFalse);
+            break;
+        }
+        if (rc == FgnErrNone) return true;
+    }
+    return false;
+}
+
 bool ToMif::Write(MIFWriter& writer, CFgnTbl* table) {
     long number = 0;
     geojson::Error error;
@@ -628,33 +662,8 @@ int ToMif::Run() {
     }
     for (Column& c : m_Columns) {
         Shape(c);
-        // The key column holds the name MAPKEY; a property of that name is numbered.
-        c.name = Lower(c.key) == "mapkey" ? c.key + "_2" : c.key;
-        c.name = Encode(c.name);
-        if (c.name.empty()) c.name = "_";
-        TFgnFmtErr rc = FgnErrNone;
-        const char* name = c.name.c_str();
-        switch (c.type) {
-        case Column::kChar:
-            rc = table->AddClmnChar(name, FgnFalse, FgnFalse, static_cast<short>(c.width));
-            break;
-        case Column::kInteger:
-            rc = table->AddClmnInt4(name, FgnFalse, FgnFalse);
-            break;
-        case Column::kDecimal:
-            rc = table->AddClmnDbl(name, FgnFalse, FgnFalse, static_cast<short>(c.width),
-                                   static_cast<short>(c.decimals));
-            break;
-        case Column::kLogical:
-            rc = table->AddClmnLgcl(name, FgnFalse, FgnFalse);
-            break;
-        case Column::kDate:
-            rc = table->AddClmnDte(name, FgnFalse, FgnFalse);
-            break;
-        }
-        if (rc != FgnErrNone) {
-            FileError(m_O.in, "property \"" + c.key +
-                                  "\" cannot become a column (its name repeats another's)");
+        if (!AddColumn(table, c)) {
+            FileError(m_O.in, "property \"" + c.key + "\" cannot become a column");
             return kFailure;
         }
     }
