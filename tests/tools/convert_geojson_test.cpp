@@ -88,6 +88,8 @@ TEST_F(GeoJsonToMif, ColumnsFollowTheValues) {
         {{"true", "false"}, "Logical"},
         {{"\"2024-01-31\"", "null"}, "Date"},
         {{"\"2024-13-01\""}, "Char(10)"},
+        {{"\"2023-02-29\""}, "Char(10)"},
+        {{"\"2024-02-29\""}, "Date"},
         {{"\"ab\"", "\"abcd\""}, "Char(4)"},
         {{"\"\xc3\xa9t\xc3\xa9\""}, "Char(3)"}, // WindowsLatin1: one byte a letter
         {{"1", "\"a\""}, "Char(1)"},            // mixed: text

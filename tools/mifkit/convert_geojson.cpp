@@ -103,14 +103,18 @@ bool IsStyleKey(const std::string& key) {
     return false;
 }
 
-// "YYYY-MM-DD" with a month and day that can be.
+// "YYYY-MM-DD" naming a day of the calendar.
 bool IsDate(const std::string& s) {
     if (s.size() != 10 || s[4] != '-' || s[7] != '-') return false;
     for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
         if (s[i] < '0' || s[i] > '9') return false;
+    int year = std::stoi(s.substr(0, 4));
     int month = (s[5] - '0') * 10 + (s[6] - '0');
     int day = (s[8] - '0') * 10 + (s[9] - '0');
-    return month >= 1 && month <= 12 && day >= 1 && day <= 31;
+    static const int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month >= 1 && month <= 12 && day >= 1 && day <= kDays[month - 1] &&
+           (month != 2 || day <= 28 || leap);
 }
 
 bool Int32(long long v) {
