@@ -59,18 +59,39 @@ bool Inside(const Ring& r, const Pt& p) {
     return in;
 }
 
-bool IsVertex(const Ring& r, const Pt& p) {
-    for (const Pt& q : r)
-        if (q.x == p.x && q.y == p.y) return true;
-    return false;
+// A total order of points, x first, that a coordinate which is not a number
+// cannot upset (it sorts last).
+bool Before(const Pt& a, const Pt& b) {
+    bool an = std::isnan(a.x), bn = std::isnan(b.x);
+    if (an != bn) return bn;
+    if (!an && a.x != b.x) return a.x < b.x;
+    an = std::isnan(a.y), bn = std::isnan(b.y);
+    if (an != bn) return bn;
+    return !an && a.y < b.y;
 }
 
-// Ring inner lies inside ring outer: judged at its first vertex that is not
-// also a vertex of outer (rings that touch share vertices).
-bool Contains(const Ring& outer, const Box& outerBox, const Ring& inner, const Box& innerBox) {
+// The ring's vertices in that order.
+Ring Sorted(const Ring& r) {
+    Ring s = r;
+    std::sort(s.begin(), s.end(), Before);
+    return s;
+}
+
+bool IsVertex(const Ring& sorted, const Pt& p) {
+    auto at = std::lower_bound(sorted.begin(), sorted.end(), p, Before);
+    return at != sorted.end() && at->x == p.x && at->y == p.y;
+}
+
+// Ring inner lies inside ring outer: judged at its smallest vertex (in the
+// order above) that is not also a vertex of outer, since rings that touch
+// share vertices. Taking the smallest rather than the first makes the answer
+// independent of where a ring starts and which way it runs, so rings that
+// cross each other nest the same once turned counterclockwise.
+bool Contains(const Ring& outer, const Box& outerBox, const Ring& outerSorted, const Box& innerBox,
+              const Ring& innerSorted) {
     if (!outerBox.Holds(innerBox)) return false;
-    for (const Pt& p : inner)
-        if (!IsVertex(outer, p)) return Inside(outer, p);
+    for (const Pt& p : innerSorted)
+        if (!IsVertex(outerSorted, p)) return Inside(outer, p);
     return false; // the same ring twice
 }
 
@@ -108,8 +129,10 @@ void NestRings(std::vector<Ring> rings, Geometry& out) {
     size_t n = rings.size();
     std::vector<Box> boxes(n);
     std::vector<double> areas(n);
+    std::vector<Ring> sorted(n);
     for (size_t i = 0; i < n; ++i) {
         boxes[i] = BoxOf(rings[i]);
+        sorted[i] = Sorted(rings[i]);
         areas[i] = std::fabs(Area2(rings[i]));
     }
     // depth: how many rings hold ring i; parent: the smallest of them (the
@@ -139,7 +162,8 @@ void NestRings(std::vector<Ring> rings, Geometry& out) {
         for (; k < end; ++k) {
             size_t i = order[k];
             for (size_t j : active) {
-                if (i == j || !Contains(rings[j], boxes[j], rings[i], boxes[i])) continue;
+                if (i == j || !Contains(rings[j], boxes[j], sorted[j], boxes[i], sorted[i]))
+                    continue;
                 ++depth[i];
                 size_t p = static_cast<size_t>(parent[i]);
                 if (parent[i] < 0 || areas[j] < areas[p] || (areas[j] == areas[p] && j < p))
