@@ -189,6 +189,43 @@ TEST_F(ConvertTest, FailureLeavesNothingBehind) {
     EXPECT_EQ(Mifkit({"convert", "--format", "csv", dir / "k.mif", dir / "k.txt"}).status, 0);
 }
 
+// Many rings in one region: squares, each with a hole holding an island,
+// nest as they do one by one (the sweep must not miss a holder).
+TEST(ConvertRings, ManyRingsNest) {
+    Scratch dir;
+    const int n = 20; // n x n squares, three rings each
+    std::string mif = "Version 300\nCharset \"Neutral\"\nColumns 1\n  A Integer\nData\nRegion " +
+                      std::to_string(3 * n * n) + "\n";
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            for (int inset : {0, 1, 3}) {
+                int x0 = i * 10 + inset, y0 = j * 10 + inset, x1 = i * 10 + 8 - inset,
+                    y1 = j * 10 + 8 - inset;
+                mif += "  4\n" + std::to_string(x0) + " " + std::to_string(y0) + "\n" +
+                       std::to_string(x1) + " " + std::to_string(y0) + "\n" + std::to_string(x1) +
+                       " " + std::to_string(y1) + "\n" + std::to_string(x0) + " " +
+                       std::to_string(y1) + "\n";
+            }
+    WriteFile(dir / "r.mif", mif);
+    WriteFile(dir / "r.mid", "1\n");
+    Result r = Mifkit({"convert", dir / "r.mif", dir / "r.geojson"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    Json g = Json::parse(ReadFile(dir / "r.geojson"))["features"][0]["geometry"];
+    ASSERT_EQ(g["type"], "MultiPolygon");
+    const Json& polygons = g["coordinates"];
+    ASSERT_EQ(polygons.size(), 2u * n * n);
+    for (size_t k = 0; k < polygons.size(); ++k) {
+        SCOPED_TRACE(k);
+        const Json& p = polygons[k];
+        ASSERT_EQ(p.size(), k % 2 == 0 ? 2u : 1u); // square with its hole, then the island
+        EXPECT_GT(Area2(p[0]), 0);
+        if (p.size() == 2) {
+            EXPECT_LT(Area2(p[1]), 0);
+            EXPECT_EQ(p[1][0][0].get<int>(), p[0][0][0].get<int>() + 1); // its own hole
+        }
+    }
+}
+
 // Every corpus file the reader reads whole converts to one feature per object;
 // the others fail and leave no output.
 TEST(ConvertCorpus, EveryFileConverts) {

@@ -74,7 +74,10 @@ std::string CharsetOf(const Pair& pair) {
 } // namespace
 
 void UseCharsetLocale(const Pair& pair) {
-    std::string charset = CharsetOf(pair);
+    UseCharsetLocale(CharsetOf(pair), pair.mif);
+}
+
+void UseCharsetLocale(const std::string& charset, const std::string& path) {
     if (charset.empty()) return;
     for (const CharsetLocale& entry : kCharsetLocales) {
         if (!SameName(charset.c_str(), entry.charset)) continue;
@@ -83,10 +86,10 @@ void UseCharsetLocale(const Pair& pair) {
         static bool warned = false;
         if (!warned) {
             warned = true;
-            FileError(pair.mif, "its Charset \"" + charset + "\" needs the locale " +
-                                    entry.candidates[0] +
-                                    ", which is not installed; column names are read in the "
-                                    "current locale");
+            FileError(path, "its Charset \"" + charset + "\" needs the locale " +
+                                entry.candidates[0] +
+                                ", which is not installed; column names are read in the "
+                                "current locale");
         }
         return;
     }

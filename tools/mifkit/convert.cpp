@@ -23,9 +23,48 @@ const char kConvertHelp[] =
     "attribute columns, then the style columns); --format overrides it.\n"
     "Regions become polygons with their holes; arcs and ellipses become points at\n"
     "the settings' arc step. Texts are converted to UTF-8 from the file's Charset.\n"
+    "GeoJSON input (a FeatureCollection, or one Feature per line), known by its\n"
+    "content, converts to OUT.mif and OUT.mid: Point (a text when it has a \"text\"\n"
+    "property), LineString, MultiLineString and (Multi)Polygon become one object\n"
+    "each, MultiPoint and GeometryCollection one object per part with a copy of\n"
+    "the row; the columns follow the property values; the simplestyle and mif:\n"
+    "keys give the styles back; --charset names the Charset written.\n"
     "The output appears only when the whole input converted.\n"
     "Exit status: 0 success, 1 a file is missing, malformed or cannot be written,\n"
     "2 usage error.\n";
+
+namespace convert {
+
+const char* const kStyleKeys[] = {
+    "stroke",
+    "stroke-width",
+    "mif:pen-pattern",
+    "fill",
+    "fill-opacity",
+    "mif:brush-pattern",
+    "mif:brush-back",
+    "marker-color",
+    "marker-size",
+    "mif:symbol",
+    "mif:symbol-rotation",
+    "mif:block-color",
+    "text",
+    "font",
+    "size",
+    "angle",
+    "bbox",
+    "mif:text-color",
+    "mif:text-back",
+    "mif:font-bold",
+    "mif:font-italic",
+    "mif:font-underline",
+    "mif:justification",
+    "mif:spacing",
+};
+
+const size_t kStyleKeyCount = sizeof kStyleKeys / sizeof kStyleKeys[0];
+
+} // namespace convert
 
 namespace {
 
@@ -67,34 +106,6 @@ struct Prop {
     long long i = 0;
     double d[4] = {0, 0, 0, 0};
     std::string s;
-};
-
-// The style keys in the order of their CSV columns.
-const char* const kStyleKeys[] = {
-    "stroke",
-    "stroke-width",
-    "mif:pen-pattern",
-    "fill",
-    "fill-opacity",
-    "mif:brush-pattern",
-    "mif:brush-back",
-    "marker-color",
-    "marker-size",
-    "mif:symbol",
-    "mif:symbol-rotation",
-    "mif:block-color",
-    "text",
-    "font",
-    "size",
-    "angle",
-    "bbox",
-    "mif:text-color",
-    "mif:text-back",
-    "mif:font-bold",
-    "mif:font-italic",
-    "mif:font-underline",
-    "mif:justification",
-    "mif:spacing",
 };
 
 class Feature {
@@ -554,14 +565,6 @@ bool LongLat(const char* clause) {
            words[2] == "projection" && words[3] == "1";
 }
 
-struct ConvertOptions {
-    std::string in;
-    std::string out;
-    std::string format;
-    std::string settings;
-    bool quiet = false;
-};
-
 // Writes the pending output; false when the file fails.
 bool Flush(std::FILE* file, std::string& out) {
     bool ok = out.empty() || std::fwrite(out.data(), 1, out.size(), file) == out.size();
@@ -570,13 +573,18 @@ bool Flush(std::FILE* file, std::string& out) {
 }
 
 int RunConvert(const ConvertOptions& o) {
-    Format format = FormatNamed(o.format.empty() ? ExtensionOf(o.out) : o.format);
+    std::string named = Lower(o.format.empty() ? ExtensionOf(o.out) : o.format);
+    if (named == "mif") return GeoJsonToMif(o);
+    Format format = FormatNamed(named);
     if (format == Format::kNone)
-        return UsageError(o.format.empty()
-                              ? "convert: cannot tell the format from " + o.out +
-                                    "; name it with --format (geojson, geojsonl, geojsons, csv)"
-                              : "convert: unknown --format '" + o.format +
-                                    "' (geojson, geojsonl, geojsons, csv)");
+        return UsageError(
+            o.format.empty() ? "convert: cannot tell the format from " + o.out +
+                                   "; name it with --format (geojson, geojsonl, geojsons, csv, mif)"
+                             : "convert: unknown --format '" + o.format +
+                                   "' (geojson, geojsonl, geojsons, csv, mif)");
+    if (IsGeoJsonFile(o.in))
+        return UsageError("convert: " + o.in + " holds GeoJSON, which converts to .mif only");
+    if (!o.charset.empty()) return UsageError("convert: --charset applies to GeoJSON input only");
     Pair pair;
     if (!ResolvePair({o.in}, pair)) return kFailure;
     for (const std::string& input : {pair.mif, pair.mid})
@@ -713,20 +721,27 @@ int RunConvert(const ConvertOptions& o) {
 } // namespace
 
 Runner DefineConvert(CLI::App& command) {
-    command.description("Convert the pair IN.mif/IN.mid to GeoJSON or CSV.");
+    command.description("Convert the pair IN.mif/IN.mid to GeoJSON or CSV, or GeoJSON to MIF/MID.");
     auto options = std::make_shared<ConvertOptions>();
     auto operands = std::make_shared<std::vector<std::string>>();
     AddOperands(command, *operands);
-    command.add_option("--format", options->format, "geojson, geojsonl, geojsons or csv")
+    command.add_option("--format", options->format, "geojson, geojsonl, geojsons, csv or mif")
+        ->type_name("NAME");
+    command
+        .add_option("--charset", options->charset,
+                    "GeoJSON to MIF: the Charset written (default WindowsLatin1 when every "
+                    "text fits, else UTF-8)")
         ->type_name("NAME");
     AddSettings(command, options->settings,
                 "pattern names and arc step (default: vurevi.ini here, if any)");
     AddQuiet(command, options->quiet);
     return [options, operands, &command] {
-        if (int rc = CheckOperands("convert", *operands, 2, 2, "needs IN.mif and OUT")) return rc;
+        if (int rc = CheckOperands("convert", *operands, 2, 2, "needs IN and OUT")) return rc;
         if (int rc = CheckSettings(command, options->settings)) return rc;
         if (command.count("--format") > 0 && options->format.empty())
             return UsageError("convert: --format needs a value");
+        if (command.count("--charset") > 0 && options->charset.empty())
+            return UsageError("convert: --charset needs a value");
         options->in = (*operands)[0];
         options->out = (*operands)[1];
         return RunConvert(*options);

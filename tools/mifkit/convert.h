@@ -34,6 +34,28 @@ struct Geometry {
     std::vector<std::vector<Ring>> coords;
 };
 
+// The options of mifkit convert, as the command line gave them.
+struct ConvertOptions {
+    std::string in;
+    std::string out;
+    std::string format;
+    std::string settings;
+    std::string charset; // GeoJSON input: the Charset of the pair written, empty: chosen
+    bool quiet = false;
+};
+
+// The property keys that carry an object's style and text, in the order of
+// the CSV columns; they are never attribute columns.
+extern const char* const kStyleKeys[];
+extern const size_t kStyleKeyCount;
+
+// --- convert_geojson.cpp ----------------------------------------------------------
+
+// True when the file's first bytes look like GeoJSON (its content, whatever its name).
+bool IsGeoJsonFile(const std::string& path);
+// Converts GeoJSON input to the MIF/MID pair o.out; returns the exit status.
+int GeoJsonToMif(const ConvertOptions& o);
+
 // --- convert_geometry.cpp -----------------------------------------------------
 
 // The points of an elliptical arc (angles in degrees), as the library's writer

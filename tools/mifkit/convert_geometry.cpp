@@ -59,18 +59,39 @@ bool Inside(const Ring& r, const Pt& p) {
     return in;
 }
 
-bool IsVertex(const Ring& r, const Pt& p) {
-    for (const Pt& q : r)
-        if (q.x == p.x && q.y == p.y) return true;
-    return false;
+// A total order of points, x first, that a coordinate which is not a number
+// cannot upset (it sorts last).
+bool Before(const Pt& a, const Pt& b) {
+    bool an = std::isnan(a.x), bn = std::isnan(b.x);
+    if (an != bn) return bn;
+    if (!an && a.x != b.x) return a.x < b.x;
+    an = std::isnan(a.y), bn = std::isnan(b.y);
+    if (an != bn) return bn;
+    return !an && a.y < b.y;
 }
 
-// Ring inner lies inside ring outer: judged at its first vertex that is not
-// also a vertex of outer (rings that touch share vertices).
-bool Contains(const Ring& outer, const Box& outerBox, const Ring& inner, const Box& innerBox) {
+// The ring's vertices in that order.
+Ring Sorted(const Ring& r) {
+    Ring s = r;
+    std::sort(s.begin(), s.end(), Before);
+    return s;
+}
+
+bool IsVertex(const Ring& sorted, const Pt& p) {
+    auto at = std::lower_bound(sorted.begin(), sorted.end(), p, Before);
+    return at != sorted.end() && at->x == p.x && at->y == p.y;
+}
+
+// Ring inner lies inside ring outer: judged at its smallest vertex (in the
+// order above) that is not also a vertex of outer, since rings that touch
+// share vertices. Taking the smallest rather than the first makes the answer
+// independent of where a ring starts and which way it runs, so rings that
+// cross each other nest the same once turned counterclockwise.
+bool Contains(const Ring& outer, const Box& outerBox, const Ring& outerSorted, const Box& innerBox,
+              const Ring& innerSorted) {
     if (!outerBox.Holds(innerBox)) return false;
-    for (const Pt& p : inner)
-        if (!IsVertex(outer, p)) return Inside(outer, p);
+    for (const Pt& p : innerSorted)
+        if (!IsVertex(outerSorted, p)) return Inside(outer, p);
     return false; // the same ring twice
 }
 
@@ -108,20 +129,48 @@ void NestRings(std::vector<Ring> rings, Geometry& out) {
     size_t n = rings.size();
     std::vector<Box> boxes(n);
     std::vector<double> areas(n);
+    std::vector<Ring> sorted(n);
     for (size_t i = 0; i < n; ++i) {
         boxes[i] = BoxOf(rings[i]);
+        sorted[i] = Sorted(rings[i]);
         areas[i] = std::fabs(Area2(rings[i]));
     }
-    // depth: how many rings hold ring i; parent: the smallest of them.
+    // depth: how many rings hold ring i; parent: the smallest of them (the
+    // first in ring order among equals). A ring can only hold rings whose box
+    // lies in its own, so a sweep in order of the boxes' left edges tests each
+    // ring against the rings whose x range covers its left edge only, not
+    // against every other ring.
     std::vector<int> depth(n, 0);
     std::vector<long> parent(n, -1);
-    for (size_t i = 0; i < n; ++i)
-        for (size_t j = 0; j < n; ++j) {
-            if (i == j || !Contains(rings[j], boxes[j], rings[i], boxes[i])) continue;
-            ++depth[i];
-            if (parent[i] < 0 || areas[j] < areas[static_cast<size_t>(parent[i])])
-                parent[i] = static_cast<long>(j);
+    // A box that is not a number holds nothing and lies in nothing; it sorts first.
+    std::vector<double> left(n);
+    std::vector<size_t> order(n);
+    for (size_t i = 0; i < n; ++i) {
+        order[i] = i;
+        left[i] = std::isnan(boxes[i].minX) ? -HUGE_VAL : boxes[i].minX;
+    }
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return left[a] < left[b]; });
+    std::vector<size_t> active; // rings begun whose box may still reach further right
+    for (size_t k = 0; k < n;) {
+        // Every ring starting at this left edge joins before any is tested.
+        size_t end = k;
+        double x = left[order[k]];
+        while (end < n && left[order[end]] == x) active.push_back(order[end++]);
+        active.erase(std::remove_if(active.begin(), active.end(),
+                                    [&](size_t j) { return boxes[j].maxX < x; }),
+                     active.end());
+        for (; k < end; ++k) {
+            size_t i = order[k];
+            for (size_t j : active) {
+                if (i == j || !Contains(rings[j], boxes[j], sorted[j], boxes[i], sorted[i]))
+                    continue;
+                ++depth[i];
+                size_t p = static_cast<size_t>(parent[i]);
+                if (parent[i] < 0 || areas[j] < areas[p] || (areas[j] == areas[p] && j < p))
+                    parent[i] = static_cast<long>(j);
+            }
         }
+    }
     std::vector<long> polygonOf(n, -1);
     out.coords.clear();
     for (size_t i = 0; i < n; ++i) {

@@ -178,6 +178,13 @@ std::string Latin1ToUtf8(const std::string& s) {
 
 } // namespace
 
+const char* CodePageOf(const char* charset) {
+    if (charset == nullptr) return nullptr;
+    for (const CharsetName& name : kCharsets)
+        if (SameName(charset, name.mif)) return name.iconv;
+    return nullptr;
+}
+
 Utf8Text::Utf8Text(const char* charset) : m_cd(nullptr) {
     if (charset == nullptr) return;
     for (const CharsetName& name : kCharsets) {

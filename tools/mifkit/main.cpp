@@ -34,8 +34,9 @@ const Command kCommands[] = {
      DefineCopy},
     {"render", "[OPTION]... FILE.mif OUT.svg|OUT.png", "draw the objects as a picture", kRenderHelp,
      DefineRender},
-    {"convert", "[OPTION]... IN.mif OUT.geojson|OUT.geojsonl|OUT.geojsons|OUT.csv",
-     "the pair as GeoJSON or CSV", kConvertHelp, DefineConvert},
+    {"convert",
+     "[OPTION]... IN.mif OUT.geojson|OUT.geojsonl|OUT.geojsons|OUT.csv, or IN.geojson OUT.mif",
+     "the pair as GeoJSON or CSV, GeoJSON as a pair", kConvertHelp, DefineConvert},
 };
 
 const char kToolSynopsis[] = "COMMAND [OPTION]... FILE...";

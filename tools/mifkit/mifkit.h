@@ -119,6 +119,8 @@ struct Pair {
 // UTF-8, Neutral the C locale). Warns once, naming the locale, when none is
 // installed; other or no Charsets leave the locale as it is.
 void UseCharsetLocale(const Pair& pair);
+// The same for a Charset given by name, warning about path.
+void UseCharsetLocale(const std::string& charset, const std::string& path);
 
 // Resolves and checks the operands FILE.mif [FILE.mid]; false after reporting.
 bool ResolvePair(const std::vector<std::string>& operands, Pair& pair);
@@ -191,6 +193,10 @@ std::string OneLine(const char* text);
 // A quoted, escaped text for the text dump: backslash escapes for the quote,
 // the backslash and control characters; other bytes as they are. Null: "null".
 std::string Quote(const char* text);
+
+// The iconv code page a Charset name stands for ("CP1252" for
+// "WindowsLatin1"), compared without regard to case; null when unknown.
+const char* CodePageOf(const char* charset);
 
 // Text of a file's Charset converted to UTF-8 for JSON: through the code page
 // the Charset names when it is a known one, else kept when it is valid UTF-8,
