@@ -1,5 +1,7 @@
 #include "model/point.h"
 
+#include "model/number_out.h"
+
 MIFPt::MIFPt() : m_dX(0.0), m_dY(0.0) {}
 
 MIFPt::MIFPt(const MIFPt* other)
@@ -39,7 +41,9 @@ TFgnFmtErr MIFPt::SetY(double y) {
 
 TFgnFmtErr MIFPt::Print(std::ostream& os) const {
     try {
-        os << m_dX << ' ' << m_dY;
+        mifdriver::put_number(os, m_dX);
+        os << ' ';
+        mifdriver::put_number(os, m_dY);
         return os.fail() ? FgnErrFailed : FgnErrNone;
     } catch (...) { // a stream with exceptions enabled
         return FgnErrFailed;

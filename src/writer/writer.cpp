@@ -14,6 +14,7 @@
 
 #include "interface/call_guard.h"
 #include "model/arcs.h"
+#include "model/number_out.h"
 #include "model/polylines.h"
 #include "model/regions.h"
 #include "model/settings.h"
@@ -81,10 +82,7 @@ class FiniteNumPut : public std::num_put<char> {
         static FiniteNumPut facet;
         return &facet;
     }
-    static int NonFiniteMark() {
-        static const int index = std::ios_base::xalloc();
-        return index;
-    }
+    static int NonFiniteMark() { return mifdriver::nonfinite_mark_index(); }
 
   protected:
     FiniteNumPut() : std::num_put<char>(1) {}
@@ -280,6 +278,7 @@ TFgnFmtErr MIFWriter::LoadData() {
         m_Out.clear();
         m_Out.imbue(std::locale(std::locale::classic(), FiniteNumPut::Instance()));
         m_Out.iword(FiniteNumPut::NonFiniteMark()) = 0;
+        mifdriver::set_plain_numbers(m_Out);
         mifdriver::platform::OpenOutputFile(m_Out, m_pszMifPath);
         if (m_Out.fail()) {
             if (m_Out.is_open()) {

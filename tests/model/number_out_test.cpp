@@ -1,0 +1,209 @@
+#include "model/number_out.h"
+
+#include "locale_guard.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <locale>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+double from_bits(uint64_t bits) {
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
+// The values the comparison runs over: every kind of double the text of a
+// 15-digit general format can go wrong on, then random bit patterns.
+std::vector<double> hard_values() {
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  DBL_MAX,
+                                  -DBL_MAX,
+                                  DBL_MIN,
+                                  -DBL_MIN,
+                                  std::numeric_limits<double>::denorm_min(),
+                                  -std::numeric_limits<double>::denorm_min(),
+                                  DBL_EPSILON,
+                                  1.0,
+                                  0.1,
+                                  0.3,
+                                  1e15,
+                                  1e16,
+                                  1e17,
+                                  999999999999999.0,
+                                  9999999999999999.0,
+                                  99999999999999999.0,
+                                  0.0001,
+                                  0.00001,
+                                  123456789012345.6,
+                                  -123456789012345.6};
+    // Powers of ten and their neighbours over the whole exponent range, which
+    // is also where the notation changes from fixed to exponent.
+    for (int e = -325; e <= 309; ++e) {
+        char text[32];
+        std::snprintf(text, sizeof text, "1e%d", e);
+        const double p = std::strtod(text, nullptr);
+        for (double v : {p, std::nextafter(p, 0.0), std::nextafter(p, HUGE_VAL)}) {
+            values.push_back(v);
+            values.push_back(-v);
+        }
+    }
+    std::mt19937_64 rng(20261213);
+    // Decimals of 15, 16 and 17 significant digits, the 16th digit often a 5
+    // or a 9: the rounding to 15 digits is decided there.
+    const char tails[] = "0123456789599555";
+    for (int i = 0; i < 600000; ++i) {
+        const int digits = 15 + static_cast<int>(rng() % 3);
+        std::string text = "-";
+        text += static_cast<char>('1' + rng() % 9);
+        text += '.';
+        for (int d = 1; d < digits; ++d)
+            text += d >= 15 ? tails[rng() % 16] : static_cast<char>('0' + rng() % 10);
+        text += 'e' + std::to_string(static_cast<int>(rng() % 640) - 325);
+        const double v = std::strtod(text.c_str() + (rng() % 2), nullptr);
+        values.push_back(v);
+        values.push_back(std::nextafter(v, HUGE_VAL));
+    }
+    // Subnormals, and the smallest and largest exponents.
+    for (int i = 0; i < 300000; ++i) {
+        const uint64_t mantissa = rng() & 0xFFFFFFFFFFFFFull;
+        const uint64_t sign = (rng() & 1) << 63;
+        values.push_back(from_bits(sign | mantissa));
+        values.push_back(from_bits(sign | (uint64_t{1} << 52) | mantissa));
+        values.push_back(from_bits(sign | (uint64_t{0x7FE} << 52) | mantissa));
+    }
+    // Coordinates as maps hold them: a few decimals.
+    for (int i = 0; i < 300000; ++i)
+        values.push_back(static_cast<double>(static_cast<int64_t>(rng() % 4000000000ull)) / 1e7 -
+                         200);
+    return values;
+}
+
+// Random bit patterns that make finite numbers.
+template <class F>
+void for_random_finite(size_t count, F f) {
+    std::mt19937_64 rng(13);
+    for (size_t n = 0; n < count;) {
+        const double v = from_bits(rng());
+        if (!std::isfinite(v)) continue;
+        f(v);
+        ++n;
+    }
+}
+
+std::string g15(double v) {
+    char text[mifdriver::kG15Max];
+    return std::string(text, mifdriver::g15_text(text, v));
+}
+
+std::ostringstream classic_stream() {
+    std::ostringstream os;
+    os.imbue(std::locale::classic());
+    os.precision(15);
+    return os;
+}
+
+TEST(NumberOut, G15TextEqualsTheStreamsFormatting) {
+    // Over ten million values the text equals the C library's "%.15g"; the
+    // stream formats through that same call, which a share of the values
+    // checks directly, so the two cannot part unseen.
+    std::ostringstream os = classic_stream();
+    size_t checked = 0;
+    auto check = [&](double v) {
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "%.15g", v);
+        char text[mifdriver::kG15Max];
+        char* end = mifdriver::g15_text(text, v);
+        if (std::strlen(expected) != static_cast<size_t>(end - text) ||
+            std::memcmp(expected, text, static_cast<size_t>(end - text)) != 0)
+            ADD_FAILURE() << expected << " printed as " << std::string(text, end);
+        if (checked++ % 64 == 0) {
+            os.str("");
+            os << v;
+            if (os.str() != expected) ADD_FAILURE() << expected << " streams as " << os.str();
+        }
+    };
+    const std::vector<double> hard = hard_values();
+    for (double v : hard) check(v);
+    for_random_finite(10000000 - hard.size(), check);
+    EXPECT_GE(checked, 10000000u);
+}
+
+TEST(NumberOut, G15TextIgnoresTheLocale) {
+    LocaleGuard comma;
+    EXPECT_EQ(g15(1.5), "1.5");
+    EXPECT_EQ(g15(-2.25e-300), "-2.25e-300");
+}
+
+TEST(NumberOut, PlainStreamPrintsAsTheStreamDoes) {
+    struct Case {
+        double v;
+        const char* text;
+    };
+    const Case cases[] = {{0.0, "0"},
+                          {-0.0, "-0"},
+                          {1e15, "1e+15"},
+                          {123456789012345.0, "123456789012345"},
+                          {0.1, "0.1"},
+                          {1.0 / 3, "0.333333333333333"},
+                          {5e-324, "4.94065645841247e-324"},
+                          {-1.7976931348623157e308, "-1.79769313486232e+308"},
+                          {0.0001, "0.0001"},
+                          {0.00001, "1e-05"}};
+    for (const Case& c : cases) {
+        std::ostringstream plain = classic_stream();
+        mifdriver::set_plain_numbers(plain);
+        mifdriver::put_number(plain, c.v);
+        std::ostringstream facet = classic_stream();
+        facet << c.v;
+        EXPECT_EQ(plain.str(), c.text);
+        EXPECT_EQ(facet.str(), c.text);
+    }
+}
+
+TEST(NumberOut, PointLinesEqualTheStreamsAndLeaveOutNonFinite) {
+    std::vector<MIFXY> pts;
+    for_random_finite(5000, [&](double v) { pts.push_back({v, -v / 3}); });
+    std::ostringstream plain = classic_stream();
+    mifdriver::set_plain_numbers(plain);
+    ASSERT_EQ(mifdriver::put_xy_lines(plain, pts.data(), pts.size()), FgnErrNone);
+    std::ostringstream facet = classic_stream();
+    ASSERT_EQ(mifdriver::put_xy_lines(facet, pts.data(), pts.size()), FgnErrNone);
+    EXPECT_EQ(plain.str(), facet.str());
+    EXPECT_EQ(plain.iword(mifdriver::nonfinite_mark_index()), 0);
+
+    // Another precision is not the writer's: the stream's own formatting.
+    std::ostringstream six;
+    mifdriver::set_plain_numbers(six);
+    const MIFXY third{1.0 / 3, 2};
+    ASSERT_EQ(mifdriver::put_xy_lines(six, &third, 1), FgnErrNone);
+    EXPECT_EQ(six.str(), "0.333333 2\n");
+
+    const MIFXY odd[] = {{std::numeric_limits<double>::infinity(), 1},
+                         {2, std::numeric_limits<double>::quiet_NaN()}};
+    std::ostringstream marked = classic_stream();
+    mifdriver::set_plain_numbers(marked);
+    ASSERT_EQ(mifdriver::put_xy_lines(marked, odd, 2), FgnErrNone);
+    EXPECT_EQ(marked.str(), " 1\n2 \n");
+    EXPECT_EQ(marked.iword(mifdriver::nonfinite_mark_index()), 1);
+
+    std::ostringstream failed = classic_stream();
+    mifdriver::set_plain_numbers(failed);
+    failed.setstate(std::ios::badbit);
+    EXPECT_EQ(mifdriver::put_xy_lines(failed, pts.data(), pts.size()), FgnErrFailed);
+    EXPECT_EQ(failed.str(), "");
+}
+
+} // namespace
