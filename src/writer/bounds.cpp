@@ -14,6 +14,8 @@
 
 #include "mifdriver/mif_writer.h"
 #include "model/arcs.h"
+#include "model/polylines.h"
+#include "model/regions.h"
 #include "model/text_style.h"
 
 #include <cmath>
@@ -91,6 +93,14 @@ void ArcExtent(const CFgnPt* center, double startAngle, double endAngle, double 
 void MIFWriter::MW_UpdBnd(const std::list<CFgnEntity*>* entities) {
     m_bFirstPt = 1;
     if (entities == nullptr) return;
+    // The writer's own entities are read from their points, not through the
+    // interface's lists, which would be built for the purpose.
+    auto takeRun = [this](const MIFPtRun& run) {
+        for (size_t i = 0; i < run.Size(); ++i) {
+            const MIFPt pt(run.Data()[i].x, run.Data()[i].y);
+            MW_UpdBndPt(&pt);
+        }
+    };
     for (CFgnEntity* entity : *entities) {
         if (entity == nullptr) continue;
         TFgnFmtErr err = FgnErrNone;
@@ -105,10 +115,16 @@ void MIFWriter::MW_UpdBnd(const std::list<CFgnEntity*>* entities) {
             }
             break;
         case FgnEntityPline:
-            if (auto* pline = dynamic_cast<CFgnPline*>(entity)) MW_UpdBndPts(pline->GetPts(err));
+            if (auto* own = dynamic_cast<MIFPline*>(entity))
+                takeRun(own->Run());
+            else if (auto* pline = dynamic_cast<CFgnPline*>(entity))
+                MW_UpdBndPts(pline->GetPts(err));
             break;
         case FgnEntityPly:
-            if (auto* ply = dynamic_cast<CFgnPly*>(entity)) MW_UpdBndPts(ply->GetPts(err));
+            if (auto* own = dynamic_cast<MIFPly*>(entity))
+                takeRun(own->Run());
+            else if (auto* ply = dynamic_cast<CFgnPly*>(entity))
+                MW_UpdBndPts(ply->GetPts(err));
             break;
         case FgnEntityCPline:
             if (auto* cpline = dynamic_cast<CFgnCPline*>(entity))
@@ -161,7 +177,15 @@ void MIFWriter::MW_UpdBndGeom(const std::list<const CFgnGeom*>* geoms) {
         auto* element = const_cast<CFgnGeom*>(geom);
         TFgnFmtErr err = FgnErrNone;
         if (element->GetType(err) == FgnGeomPts) {
-            if (auto* run = dynamic_cast<const CFgnGeomPts*>(geom)) MW_UpdBndPts(run->GetPts(err));
+            if (auto* own = dynamic_cast<const MIFGeomPts*>(geom)) {
+                const MIFPtRun& run = own->Run();
+                for (size_t i = 0; i < run.Size(); ++i) {
+                    const MIFPt pt(run.Data()[i].x, run.Data()[i].y);
+                    MW_UpdBndPt(&pt);
+                }
+            } else if (auto* run = dynamic_cast<const CFgnGeomPts*>(geom)) {
+                MW_UpdBndPts(run->GetPts(err));
+            }
             continue;
         }
         auto* arc = dynamic_cast<CFgnGeomArc*>(element);

@@ -161,10 +161,12 @@ bool HasGeometry(CFgnEntity* entity) noexcept {
     TFgnFmtErr err = FgnErrNone;
     switch (entity->GetType(err)) {
     case FgnEntityPline: {
+        if (auto* own = dynamic_cast<MIFPline*>(entity)) return !own->Run().Empty();
         auto* pline = dynamic_cast<CFgnPline*>(entity);
         return pline != nullptr && HasPoints(pline->GetPts(err));
     }
     case FgnEntityPly: {
+        if (auto* own = dynamic_cast<MIFPly*>(entity)) return !own->Run().Empty();
         auto* ply = dynamic_cast<CFgnPly*>(entity);
         return ply != nullptr && HasPoints(ply->GetPts(err));
     }
