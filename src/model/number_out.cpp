@@ -1,7 +1,9 @@
 #include "model/number_out.h"
 
+#include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <ios>
 
 namespace mifdriver {
@@ -26,9 +28,63 @@ char* put_plain(std::ostream& os, char* out, double v) {
 
 } // namespace
 
+// Most numbers a map holds have few digits (coordinates with some decimals).
+// When the shortest text that reads back as v has at most 15 significant
+// digits, those are the digits "%.15g" gives too: v lies within half an ulp
+// (under 1.2e-16 of it) of that text, nearer than half a unit of the 15th
+// digit (at least 5e-16 of it). Subnormal numbers have fewer bits, so a
+// wider ulp: they take the exact path. The shortest form is much cheaper to find
+// than the exact rounding to 15 digits; only its layout is "%g"'s own: fixed
+// notation for decimal exponents from -4 to 14, else the scientific text
+// to_chars gives as it is.
 char* g15_text(char* first, double v) noexcept {
-    const auto r = std::to_chars(first, first + kG15Max, v, std::chars_format::general, 15);
-    return r.ptr;
+    char* out = first;
+    if (v == 0) {
+        if (std::signbit(v)) *out++ = '-';
+        *out++ = '0';
+        return out;
+    }
+    if (!(std::fabs(v) >= DBL_MIN))
+        return std::to_chars(first, first + kG15Max, v, std::chars_format::general, 15).ptr;
+    char sci[kG15Max];
+    const auto r = std::to_chars(sci, sci + sizeof sci, v, std::chars_format::scientific);
+    const char* p = sci;
+    const char* end = r.ptr;
+    if (*p == '-') ++p;
+    // "D[.DDD]e[+-]XX": the digits, then the exponent.
+    char digits[20];
+    int count = 0;
+    for (; p != end && *p != 'e'; ++p)
+        if (*p != '.') digits[count++] = *p;
+    if (count > 15 || p == end) {
+        return std::to_chars(first, first + kG15Max, v, std::chars_format::general, 15).ptr;
+    }
+    int exponent = 0;
+    std::from_chars(p + 1 + (p[1] == '+'), end, exponent);
+    if (exponent < -4 || exponent >= 15) {
+        std::memcpy(first, sci, static_cast<size_t>(end - sci));
+        return first + (end - sci);
+    }
+    if (v < 0) *out++ = '-';
+    if (exponent < 0) {
+        *out++ = '0';
+        *out++ = '.';
+        for (int i = exponent + 1; i < 0; ++i) *out++ = '0';
+        std::memcpy(out, digits, static_cast<size_t>(count));
+        return out + count;
+    }
+    const int whole = exponent + 1;
+    if (count <= whole) {
+        std::memcpy(out, digits, static_cast<size_t>(count));
+        out += count;
+        for (int i = count; i < whole; ++i) *out++ = '0';
+        return out;
+    }
+    std::memcpy(out, digits, static_cast<size_t>(whole));
+    out += whole;
+    *out++ = '.';
+    std::memcpy(out, digits + whole, static_cast<size_t>(count - whole));
+    return out + (count - whole);
 }
 
 int nonfinite_mark_index() {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -76,6 +77,15 @@ std::vector<double> hard_values() {
         values.push_back(v);
         values.push_back(std::nextafter(v, HUGE_VAL));
     }
+    // Numbers of one to fifteen digits at every exponent: printed from their
+    // shortest form, in fixed and in scientific notation.
+    for (int i = 0; i < 600000; ++i) {
+        const int digits = 1 + static_cast<int>(rng() % 15);
+        std::string text = rng() % 2 ? "-" : "";
+        for (int d = 0; d < digits; ++d) text += static_cast<char>('0' + rng() % 10);
+        text += 'e' + std::to_string(static_cast<int>(rng() % 640) - 330);
+        values.push_back(std::strtod(text.c_str(), nullptr));
+    }
     // Subnormals, and the smallest and largest exponents.
     for (int i = 0; i < 300000; ++i) {
         const uint64_t mantissa = rng() & 0xFFFFFFFFFFFFFull;
@@ -116,24 +126,32 @@ std::ostringstream classic_stream() {
 }
 
 TEST(NumberOut, G15TextEqualsTheStreamsFormatting) {
-    // Over ten million values the text equals the C library's "%.15g"; the
-    // stream formats through that same call, which a share of the values
-    // checks directly, so the two cannot part unseen.
+    // Over ten million values the text equals the exact rounding to_chars
+    // makes with precision 15, which the standard defines as "%.15g" in the
+    // C locale. A share of the values is also checked against the C library
+    // and the stream themselves (both slow), so the three cannot part unseen.
     std::ostringstream os = classic_stream();
     size_t checked = 0;
     auto check = [&](double v) {
-        char expected[64];
-        std::snprintf(expected, sizeof expected, "%.15g", v);
+        char exact[64];
+        char* exactEnd =
+            std::to_chars(exact, exact + sizeof exact, v, std::chars_format::general, 15).ptr;
+        *exactEnd = 0;
         char text[mifdriver::kG15Max];
         char* end = mifdriver::g15_text(text, v);
-        if (std::strlen(expected) != static_cast<size_t>(end - text) ||
-            std::memcmp(expected, text, static_cast<size_t>(end - text)) != 0)
-            ADD_FAILURE() << expected << " printed as " << std::string(text, end);
-        if (checked++ % 64 == 0) {
+        if (std::string(text, end) != exact)
+            ADD_FAILURE() << exact << " printed as " << std::string(text, end);
+        if (checked % 8 == 0) {
+            char printed[64];
+            std::snprintf(printed, sizeof printed, "%.15g", v);
+            if (std::strcmp(printed, exact) != 0) ADD_FAILURE() << printed << " is " << exact;
+        }
+        if (checked % 64 == 0) {
             os.str("");
             os << v;
-            if (os.str() != expected) ADD_FAILURE() << expected << " streams as " << os.str();
+            if (os.str() != exact) ADD_FAILURE() << exact << " streams as " << os.str();
         }
+        ++checked;
     };
     const std::vector<double> hard = hard_values();
     for (double v : hard) check(v);
