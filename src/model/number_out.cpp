@@ -1,8 +1,10 @@
 #include "model/number_out.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <ios>
 
@@ -26,10 +28,62 @@ char* put_plain(std::ostream& os, char* out, double v) {
     return out;
 }
 
+const double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
+                         1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+
+// The common case of a coordinate with a few decimals, found without the
+// general digit search. From 1e-4 to 1e15 "%g" uses fixed notation. k is
+// chosen so that |v| 10^k has 15 digits before the point; if a decimal
+// D = N 10^-k reads as v, then |v - D| is at most half an ulp of v, so |v|
+// 10^k lies within 0.11 of the integer N and the product, rounded, within
+// 0.18: n, its nearest integer, is N. The division of the two exact doubles
+// n and 10^k is rounded as reading D is, so it gives back |v| exactly when D
+// reads as v; such a D of at most 15 digits is what "%.15g" prints (see
+// g15_text). False when there is none.
+bool short_decimal(double v, uint64_t& n, int& k) noexcept {
+    const double a = std::fabs(v);
+    if (!(a >= 1e-4 && a < 1e15)) return false;
+    uint64_t bits = 0;
+    std::memcpy(&bits, &a, sizeof bits);
+    const int e2 = static_cast<int>(bits >> 52) - 1023;
+    // floor(e2 log10 2): the decimal exponent of a, or one below it.
+    const int e10 = e2 >= 0 ? e2 * 1233 / 4096 : -((-e2 * 1233 + 4095) / 4096);
+    k = std::min(18, std::max(0, 14 - e10));
+    double scaled = a * kPow10[k];
+    if (scaled >= 1e15 && k > 0) scaled = a * kPow10[--k];
+    n = static_cast<uint64_t>(scaled + 0.5);
+    if (static_cast<double>(n) / kPow10[k] != a) return false;
+    for (; k > 0 && n % 10 == 0; --k) n /= 10;
+    return n < 1000000000000000ull;
+}
+
+// v as n 10^-k in fixed notation.
+char* fixed_decimal(char* out, double v, uint64_t n, int k) noexcept {
+    if (v < 0) *out++ = '-';
+    char digits[24];
+    const int count =
+        static_cast<int>(std::to_chars(digits, digits + sizeof digits, n).ptr - digits);
+    if (k == 0) {
+        std::memcpy(out, digits, static_cast<size_t>(count));
+        return out + count;
+    }
+    if (count > k) {
+        std::memcpy(out, digits, static_cast<size_t>(count - k));
+        out += count - k;
+        *out++ = '.';
+        std::memcpy(out, digits + count - k, static_cast<size_t>(k));
+        return out + k;
+    }
+    *out++ = '0';
+    *out++ = '.';
+    for (int i = count; i < k; ++i) *out++ = '0';
+    std::memcpy(out, digits, static_cast<size_t>(count));
+    return out + count;
+}
+
 } // namespace
 
-// Most numbers a map holds have few digits (coordinates with some decimals).
-// When the shortest text that reads back as v has at most 15 significant
+// Past short_decimal: when the shortest text that reads back as v has at most 15 significant
 // digits, those are the digits "%.15g" gives too: v lies within half an ulp
 // (under 1.2e-16 of it) of that text, nearer than half a unit of the 15th
 // digit (at least 5e-16 of it). Subnormal numbers have fewer bits, so a
@@ -44,6 +98,9 @@ char* g15_text(char* first, double v) noexcept {
         *out++ = '0';
         return out;
     }
+    uint64_t n = 0;
+    int k = 0;
+    if (short_decimal(v, n, k)) return fixed_decimal(out, v, n, k);
     if (!(std::fabs(v) >= DBL_MIN))
         return std::to_chars(first, first + kG15Max, v, std::chars_format::general, 15).ptr;
     char sci[kG15Max];

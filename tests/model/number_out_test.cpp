@@ -86,6 +86,14 @@ std::vector<double> hard_values() {
         text += 'e' + std::to_string(static_cast<int>(rng() % 640) - 330);
         values.push_back(std::strtod(text.c_str(), nullptr));
     }
+    // The same near 1: the fixed notation, and its bounds at 1e-4 and 1e15.
+    for (int i = 0; i < 600000; ++i) {
+        const int digits = 1 + static_cast<int>(rng() % 17);
+        std::string text = rng() % 2 ? "-" : "";
+        for (int d = 0; d < digits; ++d) text += static_cast<char>('0' + rng() % 10);
+        text += 'e' + std::to_string(static_cast<int>(rng() % 36) - 22);
+        values.push_back(std::strtod(text.c_str(), nullptr));
+    }
     // Subnormals, and the smallest and largest exponents.
     for (int i = 0; i < 300000; ++i) {
         const uint64_t mantissa = rng() & 0xFFFFFFFFFFFFFull;
@@ -141,12 +149,12 @@ TEST(NumberOut, G15TextEqualsTheStreamsFormatting) {
         char* end = mifdriver::g15_text(text, v);
         if (std::string(text, end) != exact)
             ADD_FAILURE() << exact << " printed as " << std::string(text, end);
-        if (checked % 8 == 0) {
+        if (checked % 16 == 0) {
             char printed[64];
             std::snprintf(printed, sizeof printed, "%.15g", v);
             if (std::strcmp(printed, exact) != 0) ADD_FAILURE() << printed << " is " << exact;
         }
-        if (checked % 64 == 0) {
+        if (checked % 256 == 0) {
             os.str("");
             os << v;
             if (os.str() != exact) ADD_FAILURE() << exact << " streams as " << os.str();
