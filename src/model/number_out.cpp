@@ -177,8 +177,9 @@ TFgnFmtErr put_xy_lines(std::ostream& os, const MIFXY* pts, size_t count) noexce
             }
             return os.fail() ? FgnErrFailed : FgnErrNone;
         }
-        // Whole blocks of lines go to the stream at once.
-        char block[8192];
+        // Blocks of lines go to the stream at once; under 1 KiB, since a file
+        // stream writes a larger block out at once instead of buffering it.
+        char block[1000];
         const size_t line = 2 * kG15Max + 2;
         char* out = block;
         for (size_t i = 0; i < count; ++i) {

@@ -31,6 +31,7 @@
 #include <cstring>
 #include <filesystem>
 #include <locale>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <string>
@@ -65,6 +66,28 @@ char* CopyPath(const char* text, TFgnBool& failed) noexcept {
     char* copy = mifdriver::text_copy_nothrow(text);
     if (copy == nullptr) failed = FgnTrue;
     return copy;
+}
+
+// The .MIF stream's write buffer, beside the writer for the same reason, from
+// its first load until it goes (after the stream is closed).
+std::mutex out_buffers_mutex;
+std::unordered_map<const MIFWriter*, std::unique_ptr<char[]>>& out_buffers() {
+    static auto* buffers = new std::unordered_map<const MIFWriter*, std::unique_ptr<char[]>>();
+    return *buffers;
+}
+
+void UseOutBuffer(const MIFWriter* writer, std::ofstream& out) noexcept {
+    try {
+        std::lock_guard<std::mutex> lock(out_buffers_mutex);
+        mifdriver::platform::UseOutputBuffer(out, out_buffers()[writer]);
+    } catch (...) {
+        // No room for the entry: the stream keeps its own buffer.
+    }
+}
+
+void ForgetOutBuffer(const MIFWriter* writer) noexcept {
+    std::lock_guard<std::mutex> lock(out_buffers_mutex);
+    out_buffers().erase(writer);
 }
 
 const char* KeyOf(const CFgnEntity* entity) noexcept {
@@ -258,6 +281,7 @@ MIFWriter::~MIFWriter() {
     delete m_pTbl;
     delete m_pIni;
     ForgetSaveError(this);
+    ForgetOutBuffer(this);
 }
 
 // ---- load, save, unload ----------------------------------------------------
@@ -281,6 +305,7 @@ TFgnFmtErr MIFWriter::LoadData() {
         m_Out.imbue(std::locale(std::locale::classic(), FiniteNumPut::Instance()));
         m_Out.iword(FiniteNumPut::NonFiniteMark()) = 0;
         mifdriver::set_plain_numbers(m_Out);
+        UseOutBuffer(this, m_Out);
         mifdriver::platform::OpenOutputFile(m_Out, m_pszMifPath);
         if (m_Out.fail()) {
             if (m_Out.is_open()) {
