@@ -52,17 +52,48 @@ bool short_decimal(double v, uint64_t& n, int& k) noexcept {
     double scaled = a * kPow10[k];
     if (scaled >= 1e15 && k > 0) scaled = a * kPow10[--k];
     n = static_cast<uint64_t>(scaled + 0.5);
-    if (static_cast<double>(n) / kPow10[k] != a) return false;
-    for (; k > 0 && n % 10 == 0; --k) n /= 10;
-    return n < 1000000000000000ull;
+    return static_cast<double>(n) / kPow10[k] == a;
 }
 
-// v as n 10^-k in fixed notation.
+const char kDigitPairs[] = "0001020304050607080910111213141516171819"
+                           "2021222324252627282930313233343536373839"
+                           "4041424344454647484950515253545556575859"
+                           "6061626364656667686970717273747576777879"
+                           "8081828384858687888990919293949596979899";
+
+// The decimal digits of n, two at a time in 32 bits, ending at end; returns
+// their start.
+char* put_digits(char* end, uint64_t n) noexcept {
+    while (n >= 100000000) {
+        uint32_t low = static_cast<uint32_t>(n % 100000000);
+        n /= 100000000;
+        for (int i = 0; i < 4; ++i, low /= 100) {
+            end -= 2;
+            std::memcpy(end, kDigitPairs + 2 * (low % 100), 2);
+        }
+    }
+    uint32_t m = static_cast<uint32_t>(n);
+    for (; m >= 100; m /= 100) {
+        end -= 2;
+        std::memcpy(end, kDigitPairs + 2 * (m % 100), 2);
+    }
+    if (m >= 10) {
+        end -= 2;
+        std::memcpy(end, kDigitPairs + 2 * m, 2);
+    } else {
+        *--end = static_cast<char>('0' + m);
+    }
+    return end;
+}
+
+// v as n 10^-k in fixed notation, without trailing zeros after the point.
 char* fixed_decimal(char* out, double v, uint64_t n, int k) noexcept {
     if (v < 0) *out++ = '-';
-    char digits[24];
-    const int count =
-        static_cast<int>(std::to_chars(digits, digits + sizeof digits, n).ptr - digits);
+    char buffer[24];
+    char* end = buffer + sizeof buffer;
+    const char* digits = put_digits(end, n);
+    for (; k > 0 && end[-1] == '0'; --k) --end;
+    const int count = static_cast<int>(end - digits);
     if (k == 0) {
         std::memcpy(out, digits, static_cast<size_t>(count));
         return out + count;
