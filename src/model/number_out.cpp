@@ -47,7 +47,7 @@ bool short_decimal(double v, uint64_t& n, int& k) noexcept {
     std::memcpy(&bits, &a, sizeof bits);
     const int e2 = static_cast<int>(bits >> 52) - 1023;
     // floor(e2 log10 2): the decimal exponent of a, or one below it.
-    const int e10 = e2 >= 0 ? e2 * 1233 / 4096 : -((-e2 * 1233 + 4095) / 4096);
+    const int e10 = (e2 * 1233) >> 12;
     k = std::min(18, std::max(0, 14 - e10));
     double scaled = a * kPow10[k];
     if (scaled >= 1e15 && k > 0) scaled = a * kPow10[--k];
@@ -87,28 +87,28 @@ char* put_digits(char* end, uint64_t n) noexcept {
 }
 
 // v as n 10^-k in fixed notation, without trailing zeros after the point.
+// Digits go in fixed blocks of 16 bytes (at most 15 count), which the
+// buffers' room allows; what lies past the returned end is not text.
 char* fixed_decimal(char* out, double v, uint64_t n, int k) noexcept {
     if (v < 0) *out++ = '-';
-    char buffer[24];
-    char* end = buffer + sizeof buffer;
+    char buffer[48];
+    char* end = buffer + 24;
     const char* digits = put_digits(end, n);
     for (; k > 0 && end[-1] == '0'; --k) --end;
     const int count = static_cast<int>(end - digits);
-    if (k == 0) {
-        std::memcpy(out, digits, static_cast<size_t>(count));
-        return out + count;
-    }
     if (count > k) {
-        std::memcpy(out, digits, static_cast<size_t>(count - k));
+        std::memcpy(out, digits, 16);
         out += count - k;
+        if (k == 0) return out;
         *out++ = '.';
-        std::memcpy(out, digits + count - k, static_cast<size_t>(k));
+        std::memcpy(out, digits + count - k, 16);
         return out + k;
     }
-    *out++ = '0';
-    *out++ = '.';
-    for (int i = count; i < k; ++i) *out++ = '0';
-    std::memcpy(out, digits, static_cast<size_t>(count));
+    // Below 1 (at least 1e-4): "0." and up to three zeros.
+    static const char lead[] = "0.000000";
+    std::memcpy(out, lead, 8);
+    out += 2 + (k - count);
+    std::memcpy(out, digits, 16);
     return out + count;
 }
 

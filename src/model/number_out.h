@@ -21,8 +21,9 @@ struct MIFXY {
 
 namespace mifdriver {
 
-// The longest text g15_text writes ("-1.23456789012345e-308" and room to spare).
-constexpr size_t kG15Max = 32;
+// The room g15_text needs: its longest text ("-1.23456789012345e-308") and
+// the slack its block copies write past the text.
+constexpr size_t kG15Max = 64;
 
 // v in general notation with 15 significant digits, as "%.15g" in the classic
 // locale; writes at most kG15Max bytes from first and returns the end.
