@@ -127,6 +127,24 @@ TFgnFmtErr PrintRegionEnd(std::ostream& os, const MIFStylePly& style, const MIFP
 
 } // namespace
 
+void MIF_TrimPoints(CFgnEntity* entity) noexcept {
+    auto trimAll = [](const std::list<const CFgnGeom*>* geoms) {
+        if (geoms == nullptr) return;
+        for (const CFgnGeom* geom : *geoms)
+            if (auto* run = dynamic_cast<const MIFGeomPts*>(geom))
+                const_cast<MIFGeomPts*>(run)->Run().Trim();
+    };
+    TFgnFmtErr err = FgnErrNone;
+    if (auto* pline = dynamic_cast<MIFPline*>(entity))
+        pline->Run().Trim();
+    else if (auto* ply = dynamic_cast<MIFPly*>(entity))
+        ply->Run().Trim();
+    else if (auto* cpline = dynamic_cast<MIFCPline*>(entity))
+        trimAll(cpline->GetGeometry(err));
+    else if (auto* cply = dynamic_cast<MIFCPly*>(entity))
+        trimAll(cply->GetGeometry(err));
+}
+
 // ---- MIFPly ---------------------------------------------------------------
 
 MIFPly::MIFPly(const mif_region_t* region, const char* key, MIFReadIni* ini)

@@ -22,6 +22,11 @@ bool MIF_LabelPt(const std::list<const CFgnPt*>& ring, double& x, double& y);
 // The same for count points at ring.
 bool MIF_LabelPt(const MIFXY* ring, size_t count, double& x, double& y);
 
+// Gives back the room point runs of a polyline or region (compound ones
+// included) keep for growth; other entities stay as they are. The writer
+// calls it on an entity once the host has moved on to the next.
+void MIF_TrimPoints(CFgnEntity* entity) noexcept;
+
 // A region of one ring with a pen and brush, a label point and a corner radius.
 class MIFPly : public MIFEntity<CFgnPly> {
   public:

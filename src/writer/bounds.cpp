@@ -51,6 +51,25 @@ double TextSize(const CFgnStyleText* style) noexcept {
     return size;
 }
 
+// Takes a run of points into the bounds as MW_UpdBndPt takes each point.
+void TakeRun(const MIFPtRun& run, int& first, double& minX, double& maxX, double& minY,
+             double& maxY) noexcept {
+    for (size_t i = 0; i < run.Size(); ++i) {
+        const double x = run.Data()[i].x;
+        const double y = run.Data()[i].y;
+        if (first == 1) {
+            minX = maxX = x;
+            minY = maxY = y;
+            first = 0;
+            continue;
+        }
+        if (x < minX) minX = x;
+        if (y < minY) minY = y;
+        if (x > maxX) maxX = x;
+        if (y > maxY) maxY = y;
+    }
+}
+
 } // namespace
 
 double NormAngle(double angle) noexcept {
@@ -96,10 +115,7 @@ void MIFWriter::MW_UpdBnd(const std::list<CFgnEntity*>* entities) {
     // The writer's own entities are read from their points, not through the
     // interface's lists, which would be built for the purpose.
     auto takeRun = [this](const MIFPtRun& run) {
-        for (size_t i = 0; i < run.Size(); ++i) {
-            const MIFPt pt(run.Data()[i].x, run.Data()[i].y);
-            MW_UpdBndPt(&pt);
-        }
+        TakeRun(run, m_bFirstPt, m_dMinX, m_dMaxX, m_dMinY, m_dMaxY);
     };
     for (CFgnEntity* entity : *entities) {
         if (entity == nullptr) continue;
@@ -178,11 +194,7 @@ void MIFWriter::MW_UpdBndGeom(const std::list<const CFgnGeom*>* geoms) {
         TFgnFmtErr err = FgnErrNone;
         if (element->GetType(err) == FgnGeomPts) {
             if (auto* own = dynamic_cast<const MIFGeomPts*>(geom)) {
-                const MIFPtRun& run = own->Run();
-                for (size_t i = 0; i < run.Size(); ++i) {
-                    const MIFPt pt(run.Data()[i].x, run.Data()[i].y);
-                    MW_UpdBndPt(&pt);
-                }
+                TakeRun(own->Run(), m_bFirstPt, m_dMinX, m_dMaxX, m_dMinY, m_dMaxY);
             } else if (auto* run = dynamic_cast<const CFgnGeomPts*>(geom)) {
                 MW_UpdBndPts(run->GetPts(err));
             }
