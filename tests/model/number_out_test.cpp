@@ -1,5 +1,10 @@
 #include "model/number_out.h"
 
+#include "model/arcs.h"
+#include "model/polylines.h"
+#include "model/regions.h"
+#include "model/simple_entities.h"
+
 #include "locale_guard.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +17,7 @@
 #include <cstring>
 #include <limits>
 #include <locale>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -233,3 +239,69 @@ TEST(NumberOut, PointLinesEqualTheStreamsAndLeaveOutNonFinite) {
 }
 
 } // namespace
+
+// Every entity that prints numbers gives the same text through the writer's
+// plain numbers as through the stream's own formatting: coordinates as maps
+// hold them, computed ones (arcs, label points) and random bit patterns.
+TEST(NumberOut, EntitiesPrintTheSameOnBothPaths) {
+    std::mt19937_64 rng(7);
+    auto coordinate = [&]() -> double {
+        switch (rng() % 3) {
+        case 0:
+            return static_cast<double>(static_cast<int64_t>(rng() % 3600000000ull)) / 1e7 - 180;
+        case 1:
+            return std::ldexp(static_cast<double>(rng() % 1000000) - 500000, -7);
+        default: {
+            double v = from_bits(rng());
+            return std::isfinite(v) ? v : 1.5;
+        }
+        }
+    };
+    std::vector<std::unique_ptr<CFgnEntity>> entities;
+    auto pline = std::make_unique<MIFPline>(FgnTrue, nullptr, "1", "0");
+    auto ply = std::make_unique<MIFPly>(coordinate(), coordinate(), 0, nullptr, "2", "0");
+    auto cpline = std::make_unique<MIFCPline>(nullptr, "3", "0", FgnTrue);
+    auto cply = std::make_unique<MIFCPly>(coordinate(), coordinate(), nullptr, "4", "0", FgnFalse);
+    TFgnFmtErr err = FgnErrNone;
+    CFgnGeomPts* lineRun = cpline->AddPtGeom(err);
+    CFgnGeomPts* ring = cply->AddPtGeom(err);
+    ASSERT_NE(lineRun, nullptr);
+    ASSERT_NE(ring, nullptr);
+    for (int i = 0; i < 3000; ++i) {
+        ASSERT_EQ(pline->AddPt(coordinate(), coordinate()), FgnErrNone);
+        ASSERT_EQ(ply->AddPt(coordinate(), coordinate()), FgnErrNone);
+        ASSERT_EQ(lineRun->AddPt(coordinate(), coordinate()), FgnErrNone);
+        ASSERT_EQ(ring->AddPt(coordinate(), coordinate()), FgnErrNone);
+    }
+    ASSERT_EQ(cpline->AddArcGeom(12.5, -3.25, 10, 300, 2.5, 1.75, FgnTrue), FgnErrNone);
+    ASSERT_EQ(cply->AddArcGeom(-70.1234567, 45.7654321, 350, 20, 0.001, 0.002, FgnFalse),
+              FgnErrNone);
+    entities.push_back(std::make_unique<MIFPnt>(coordinate(), coordinate(), nullptr, "5", "0"));
+    entities.push_back(std::make_unique<MIFLine>(coordinate(), coordinate(), coordinate(),
+                                                 coordinate(), nullptr, "6", "0"));
+    entities.push_back(std::make_unique<MIFArc>(1.1, 2.2, 33.3, 44.4, 5.5, 6.6, nullptr, "7", "0"));
+    entities.push_back(
+        std::make_unique<MIFText>("t", coordinate(), coordinate(), nullptr, "8", "0"));
+
+    auto print = [&](std::ostream& os) {
+        EXPECT_EQ(pline->Print(os), FgnErrNone);
+        EXPECT_EQ(ply->Print(os), FgnErrNone);
+        EXPECT_EQ(cpline->Print(os, 5), FgnErrNone);
+        EXPECT_EQ(cply->Print(os, 0.5), FgnErrNone);
+        for (const auto& e : entities) {
+            TFgnFmtErr rc = FgnErrFailed;
+            if (auto* p = dynamic_cast<MIFPnt*>(e.get())) rc = p->Print(os);
+            if (auto* l = dynamic_cast<MIFLine*>(e.get())) rc = l->Print(os);
+            if (auto* a = dynamic_cast<MIFArc*>(e.get())) rc = a->Print(os);
+            if (auto* t = dynamic_cast<MIFText*>(e.get())) rc = t->Print(os);
+            EXPECT_TRUE(rc == FgnErrNone || rc == FgnErrNoStyle);
+        }
+    };
+    std::ostringstream plain = classic_stream();
+    mifdriver::set_plain_numbers(plain);
+    print(plain);
+    std::ostringstream facet = classic_stream();
+    print(facet);
+    EXPECT_GT(plain.str().size(), 200000u);
+    EXPECT_TRUE(plain.str() == facet.str());
+}
