@@ -1,8 +1,9 @@
 // Internal header: the elements of compound polylines and regions, and the
-// routines that build and free the point and geometry lists entities hold.
+// routines that build and free point and geometry lists.
 //
-// A point list owns its points and a geometry list its elements; the owner
-// frees them with MIF_FreePtList / MIF_FreeGeomList before the list goes.
+// Entities keep their points in MIFPtRun and their elements in MIFGeomList,
+// which free what they own. A bare point list (an arc's discretization) owns
+// its points; its owner frees them with MIF_FreePtList before the list goes.
 #ifndef MIFDRIVER_MODEL_GEOMETRY_H
 #define MIFDRIVER_MODEL_GEOMETRY_H
 
