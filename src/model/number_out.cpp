@@ -46,8 +46,9 @@ bool short_decimal(double v, uint64_t& n, int& k) noexcept {
     uint64_t bits = 0;
     std::memcpy(&bits, &a, sizeof bits);
     const int e2 = static_cast<int>(bits >> 52) - 1023;
-    // floor(e2 log10 2): the decimal exponent of a, or one below it.
-    const int e10 = (e2 * 1233) >> 12;
+    // floor(e2 log10 2): the decimal exponent of a, or one below it (e2 is
+    // at least -14 here, so the biased division floors).
+    const int e10 = (e2 * 1233 + 20 * 4096) / 4096 - 20;
     k = std::min(18, std::max(0, 14 - e10));
     double scaled = a * kPow10[k];
     if (scaled >= 1e15 && k > 0) scaled = a * kPow10[--k];
