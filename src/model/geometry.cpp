@@ -1,7 +1,7 @@
 #include "model/geometry.h"
 
+#include <memory>
 #include <new>
-#include <utility>
 
 // ---- MIFGeomPts -----------------------------------------------------------
 
@@ -11,38 +11,10 @@ MIFGeomPts::MIFGeomPts() {
 
 MIFGeomPts::MIFGeomPts(const mif_pl_t* pl) {
     m_bReadOnly = FgnTrue;
-    try {
-        MIF_MakePtList(m_Pts, pl);
-    } catch (...) {
-        MIF_FreePtList(m_Pts);
-        throw;
-    }
+    m_Pts.Append(pl);
 }
 
-MIFGeomPts::MIFGeomPts(const MIFGeomPts& other) : CFgnGeomPts(other) {
-    try {
-        for (const CFgnPt* pt : other.m_Pts) {
-            m_Pts.push_back(nullptr);
-            m_Pts.back() = new MIFPt(static_cast<const MIFPt*>(pt));
-        }
-    } catch (...) {
-        MIF_FreePtList(m_Pts);
-        throw;
-    }
-}
-
-MIFGeomPts& MIFGeomPts::operator=(const MIFGeomPts& other) {
-    if (this != &other) {
-        MIFGeomPts copy(other);
-        CFgnGeomPts::operator=(other);
-        std::swap(m_Pts, copy.m_Pts);
-    }
-    return *this;
-}
-
-MIFGeomPts::~MIFGeomPts() {
-    MIF_FreePtList(m_Pts);
-}
+MIFGeomPts::~MIFGeomPts() {}
 
 TFgnFmtErr MIFGeomPts::AddPt(double, double, double) {
     return m_bReadOnly == FgnTrue ? FgnErrReadOnly : FgnErr3DNotSupported;
@@ -50,12 +22,11 @@ TFgnFmtErr MIFGeomPts::AddPt(double, double, double) {
 
 TFgnFmtErr MIFGeomPts::AddPt(double x, double y) {
     if (m_bReadOnly == FgnTrue) return FgnErrReadOnly;
-    return MIF_AppendPt(m_Pts, x, y) ? FgnErrNone : FgnErrFailed;
+    return m_Pts.Append(x, y) ? FgnErrNone : FgnErrFailed;
 }
 
 const std::list<const CFgnPt*>* MIFGeomPts::GetPts(TFgnFmtErr& err) const {
-    err = FgnErrNone;
-    return &m_Pts;
+    return m_Pts.List(err);
 }
 
 // ---- MIFGeomArc -----------------------------------------------------------
@@ -102,31 +73,17 @@ bool MIF_AppendPt(std::list<const CFgnPt*>& pts, double x, double y) {
     return MIF_AppendPt(pts, pt);
 }
 
-void MIF_MakePtList(std::list<const CFgnPt*>& pts, const mif_pl_t* pl) {
-    if (pl == nullptr || pl->pts == nullptr) return;
-    for (int k = 0; k < pl->npts; ++k) {
-        // The node first, so a failing point allocation leaves nothing unowned.
-        pts.push_back(nullptr);
-        try {
-            pts.back() = new MIFPt(&pl->pts[k]);
-        } catch (...) {
-            pts.pop_back();
-            throw;
-        }
-    }
-}
-
 void MIF_MakeGeomList(std::list<const CFgnGeom*>& geoms, mif_pl_t* const* pls) {
     if (pls == nullptr) return;
     for (mif_pl_t* const* p = pls; *p != nullptr; ++p) {
-        geoms.push_back(nullptr);
-        try {
-            geoms.back() = new MIFGeomPts(*p);
-        } catch (...) {
-            geoms.pop_back();
-            throw;
-        }
+        std::unique_ptr<MIFGeomPts> run(new MIFGeomPts(*p));
+        geoms.push_back(run.get());
+        run.release();
     }
+}
+
+MIFGeomList::~MIFGeomList() {
+    MIF_FreeGeomList(items);
 }
 
 void MIF_FreePtList(std::list<const CFgnPt*>& pts) {

@@ -1,8 +1,9 @@
 // Internal header: the elements of compound polylines and regions, and the
-// routines that build and free the point and geometry lists entities hold.
+// routines that build and free point and geometry lists.
 //
-// A point list owns its points and a geometry list its elements; the owner
-// frees them with MIF_FreePtList / MIF_FreeGeomList before the list goes.
+// Entities keep their points in MIFPtRun and their elements in MIFGeomList,
+// which free what they own. A bare point list (an arc's discretization) owns
+// its points; its owner frees them with MIF_FreePtList before the list goes.
 #ifndef MIFDRIVER_MODEL_GEOMETRY_H
 #define MIFDRIVER_MODEL_GEOMETRY_H
 
@@ -18,24 +19,28 @@ class MIFGeomPts : public CFgnGeomPts {
   public:
     // Empty and writable.
     MIFGeomPts();
-    // One point per entry of pl->pts (npts of them); read-only. A null
-    // record or array gives an empty element. May throw std::bad_alloc.
+    // The record's points; read-only. A null record or array gives an empty
+    // element. May throw std::bad_alloc.
     explicit MIFGeomPts(const mif_pl_t* pl);
-    // Copies the flag and every point (new points). May throw std::bad_alloc.
-    MIFGeomPts(const MIFGeomPts& other);
-    MIFGeomPts& operator=(const MIFGeomPts& other);
-    // Frees the points.
+    // Copies the flag and every point. May throw std::bad_alloc.
+    MIFGeomPts(const MIFGeomPts& other) = default;
+    MIFGeomPts& operator=(const MIFGeomPts& other) = default;
     ~MIFGeomPts() override;
 
     // FgnErrReadOnly when read-only, else FgnErr3DNotSupported; nothing is added.
     TFgnFmtErr AddPt(double x, double y, double z) override;
     // Appends (x, y); FgnErrReadOnly when read-only, FgnErrFailed when out of memory.
     TFgnFmtErr AddPt(double x, double y) override;
-    // The owned list (of MIFPt), FgnErrNone; valid while the element lives.
+    // The points as a list, FgnErrNone; valid while the element lives. Null
+    // with FgnErrFailed when memory runs out building it.
     const std::list<const CFgnPt*>* GetPts(TFgnFmtErr& err) const override;
 
+    // The points themselves.
+    const MIFPtRun& Run() const noexcept { return m_Pts; }
+    MIFPtRun& Run() noexcept { return m_Pts; }
+
   private:
-    std::list<const CFgnPt*> m_Pts;
+    MIFPtRun m_Pts;
 };
 
 // An elliptical arc kept by its definition; the discretization of the arc
@@ -70,14 +75,21 @@ class MIFGeomArc : public CFgnGeomArc {
 bool MIF_AppendPt(std::list<const CFgnPt*>& pts, const CFgnPt* pt);
 // Appends a new MIFPt(x, y). Never throws: false (nothing added) when out of memory.
 bool MIF_AppendPt(std::list<const CFgnPt*>& pts, double x, double y);
-// Appends one new MIFPt per entry of pl->pts (npts of them), in order.
-// A null pl or pts appends nothing. On std::bad_alloc the points appended so
-// far stay in the list, owned by its owner.
-void MIF_MakePtList(std::list<const CFgnPt*>& pts, const mif_pl_t* pl);
 // Appends one new read-only MIFGeomPts per entry of the null-terminated array
 // pls (a polyline's sects or a region's polys). A null array appends nothing.
 // On std::bad_alloc the elements appended so far stay in the list.
 void MIF_MakeGeomList(std::list<const CFgnGeom*>& geoms, mif_pl_t* const* pls);
+// The elements of a compound entity, owned: they go with the list.
+class MIFGeomList {
+  public:
+    MIFGeomList() = default;
+    MIFGeomList(const MIFGeomList&) = delete;
+    MIFGeomList& operator=(const MIFGeomList&) = delete;
+    ~MIFGeomList();
+
+    std::list<const CFgnGeom*> items;
+};
+
 // Destroys every point from first to last and nulls its entry; the list keeps
 // its (null) entries and is destroyed by its owner. Null entries are skipped.
 void MIF_FreePtList(std::list<const CFgnPt*>& pts);

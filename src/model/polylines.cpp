@@ -4,22 +4,30 @@
 
 // ---- shared geometry routines -----------------------------------------------
 
-TFgnFmtErr MIF_ElementPts(const CFgnGeom* geom, double angleStep, MIFOwnedPtList& temp,
-                          const std::list<const CFgnPt*>*& pts) noexcept {
+TFgnFmtErr MIF_ElementPts(const CFgnGeom* geom, double angleStep, std::vector<MIFXY>& temp,
+                          const MIFXY*& pts, size_t& count) noexcept {
     pts = nullptr;
-    temp.reset();
+    count = 0;
+    temp.clear();
     if (geom == nullptr) return FgnErrFailed;
+    if (auto* own = dynamic_cast<const MIFGeomPts*>(geom)) {
+        pts = own->Run().Data();
+        count = own->Run().Size();
+        return FgnErrNone;
+    }
     // The element getters are not const in the interface, but only read; the
     // owning entity created every element itself, none is a const object.
     CFgnGeom* element = const_cast<CFgnGeom*>(geom);
     TFgnFmtErr err = FgnErrNone;
     const TFgnGeomType type = element->GetType(err);
     if (err != FgnErrNone) return err;
+    const std::list<const CFgnPt*>* list = nullptr;
+    MIFOwnedPtList arcPts;
     switch (type) {
     case FgnGeomPts:
-        pts = static_cast<CFgnGeomPts*>(element)->GetPts(err);
+        list = static_cast<CFgnGeomPts*>(element)->GetPts(err);
         if (err != FgnErrNone) return err;
-        return pts != nullptr ? FgnErrNone : FgnErrFailed;
+        break;
     case FgnGeomArc: {
         CFgnGeomArc* arc = static_cast<CFgnGeomArc*>(element);
         const CFgnPt* center = arc->GetCenterPt(err);
@@ -33,29 +41,44 @@ TFgnFmtErr MIF_ElementPts(const CFgnGeom* geom, double angleStep, MIFOwnedPtList
         TFgnBool ccw = FgnTrue;
         err = arc->GetDefinition(start, end, rx, ry, ccw);
         if (err != FgnErrNone) return err;
-        temp = DiscretizeArc(cx, cy, start, end, rx, ry, ccw, angleStep);
-        if (!temp) return FgnErrFailed;
-        pts = temp.get();
-        return FgnErrNone;
+        arcPts = DiscretizeArc(cx, cy, start, end, rx, ry, ccw, angleStep);
+        list = arcPts.get();
+        break;
     }
+    default:
+        return FgnErrFailed;
     }
-    return FgnErrFailed;
+    if (list == nullptr) return FgnErrFailed;
+    try {
+        temp.reserve(list->size());
+    } catch (...) {
+        return FgnErrFailed;
+    }
+    for (const CFgnPt* pt : *list) {
+        if (pt == nullptr) return FgnErrFailed;
+        const double x = pt->GetX(err);
+        if (err != FgnErrNone) return err;
+        const double y = pt->GetY(err);
+        if (err != FgnErrNone) return err;
+        temp.push_back({x, y});
+    }
+    pts = temp.data();
+    count = temp.size();
+    return FgnErrNone;
 }
 
 TFgnFmtErr MIF_CombinedPts(const std::list<const CFgnGeom*>& geoms, double angleStep,
-                           std::list<const CFgnPt*>& out) noexcept {
+                           std::vector<MIFXY>& out) noexcept {
+    std::vector<MIFXY> temp;
     for (const CFgnGeom* geom : geoms) {
-        MIFOwnedPtList temp;
-        const std::list<const CFgnPt*>* pts = nullptr;
-        TFgnFmtErr err = MIF_ElementPts(geom, angleStep, temp, pts);
+        const MIFXY* pts = nullptr;
+        size_t count = 0;
+        TFgnFmtErr err = MIF_ElementPts(geom, angleStep, temp, pts, count);
         if (err != FgnErrNone) return err;
-        for (const CFgnPt* pt : *pts) {
-            if (pt == nullptr) return FgnErrFailed;
-            const double x = pt->GetX(err);
-            if (err != FgnErrNone) return err;
-            const double y = pt->GetY(err);
-            if (err != FgnErrNone) return err;
-            if (!MIF_AppendPt(out, x, y)) return FgnErrFailed;
+        try {
+            out.insert(out.end(), pts, pts + count);
+        } catch (...) {
+            return FgnErrFailed;
         }
     }
     return FgnErrNone;
@@ -64,7 +87,9 @@ TFgnFmtErr MIF_CombinedPts(const std::list<const CFgnGeom*>& geoms, double angle
 void MIF_CleanGeomList(std::list<const CFgnGeom*>& geoms) noexcept {
     for (auto it = geoms.begin(); it != geoms.end();) {
         bool drop = *it == nullptr;
-        if (!drop) {
+        if (auto* own = dynamic_cast<const MIFGeomPts*>(*it)) {
+            drop = own->Run().Empty();
+        } else if (!drop) {
             CFgnGeom* element = const_cast<CFgnGeom*>(*it);
             TFgnFmtErr err = FgnErrNone;
             if (element->GetType(err) == FgnGeomPts && err == FgnErrNone) {
@@ -82,34 +107,7 @@ void MIF_CleanGeomList(std::list<const CFgnGeom*>& geoms) noexcept {
     }
 }
 
-TFgnFmtErr MIF_PrintPtLines(std::ostream& os, const std::list<const CFgnPt*>& pts) noexcept {
-    try {
-        for (const CFgnPt* pt : pts) {
-            if (pt == nullptr) return FgnErrFailed;
-            TFgnFmtErr err = FgnErrNone;
-            const double x = pt->GetX(err);
-            if (err != FgnErrNone) return err;
-            const double y = pt->GetY(err);
-            if (err != FgnErrNone) return err;
-            os << x << ' ' << y << '\n';
-            if (os.fail()) return FgnErrFailed;
-        }
-        return FgnErrNone;
-    } catch (...) { // a stream with exceptions enabled
-        return FgnErrFailed;
-    }
-}
-
 namespace {
-
-// A point list whose points go with it.
-struct OwnedPts {
-    std::list<const CFgnPt*> pts;
-    OwnedPts() = default;
-    OwnedPts(const OwnedPts&) = delete;
-    OwnedPts& operator=(const OwnedPts&) = delete;
-    ~OwnedPts() { MIF_FreePtList(pts); }
-};
 
 // The pen line as a polyline's Print counts it.
 TFgnFmtErr PrintPen(std::ostream& os, const MIFStyleLine& pen) {
@@ -127,13 +125,8 @@ MIFPline::MIFPline(const mif_pline_t* pline, const char* key, MIFReadIni* ini)
     : MIFEntity(FgnTrue),
       m_bSmoothed(pline != nullptr && pline->smooth != nullptr ? FgnTrue : FgnFalse),
       m_Style(pline != nullptr ? pline->pen : nullptr, ini) {
-    try {
-        SetKey(key, "0");
-        if (pline != nullptr && pline->sects != nullptr) MIF_MakePtList(m_Pts, pline->sects[0]);
-    } catch (...) {
-        MIF_FreePtList(m_Pts);
-        throw;
-    }
+    SetKey(key, "0");
+    if (pline != nullptr && pline->sects != nullptr) m_Pts.Append(pline->sects[0]);
 }
 
 MIFPline::MIFPline(TFgnBool smoothed, const MIFStyleLine* style, const char* key, const char* layer)
@@ -141,9 +134,7 @@ MIFPline::MIFPline(TFgnBool smoothed, const MIFStyleLine* style, const char* key
     SetKey(key, layer);
 }
 
-MIFPline::~MIFPline() {
-    MIF_FreePtList(m_Pts);
-}
+MIFPline::~MIFPline() {}
 
 TFgnFmtErr MIFPline::AddPt(double, double, double) {
     return m_bReadOnly == FgnTrue ? FgnErrReadOnly : FgnErr3DNotSupported;
@@ -151,12 +142,11 @@ TFgnFmtErr MIFPline::AddPt(double, double, double) {
 
 TFgnFmtErr MIFPline::AddPt(double x, double y) {
     if (m_bReadOnly == FgnTrue) return FgnErrReadOnly;
-    return MIF_AppendPt(m_Pts, x, y) ? FgnErrNone : FgnErrFailed;
+    return m_Pts.Append(x, y) ? FgnErrNone : FgnErrFailed;
 }
 
 const std::list<const CFgnPt*>* MIFPline::GetPts(TFgnFmtErr& err) const {
-    err = FgnErrNone;
-    return &m_Pts;
+    return m_Pts.List(err);
 }
 
 TFgnBool MIFPline::GetSmoothed(TFgnFmtErr& err) {
@@ -172,9 +162,9 @@ const CFgnStyleLine* MIFPline::GetStyle(TFgnFmtErr& err) const {
 TFgnFmtErr MIFPline::Print(std::ostream& os) const {
     if (os.fail()) return FgnErrFailed;
     try {
-        os << "Pline " << m_Pts.size() << '\n';
+        os << "Pline " << m_Pts.Size() << '\n';
         if (os.fail()) return FgnErrFailed;
-        TFgnFmtErr err = MIF_PrintPtLines(os, m_Pts);
+        TFgnFmtErr err = mifdriver::put_xy_lines(os, m_Pts.Data(), m_Pts.Size());
         if (err != FgnErrNone) return err;
         err = PrintPen(os, m_Style);
         if (err != FgnErrNone) return err;
@@ -190,13 +180,8 @@ TFgnFmtErr MIFPline::Print(std::ostream& os) const {
 MIFCPline::MIFCPline(const mif_pline_t* pline, const char* key, MIFReadIni* ini)
     : MIFEntity(FgnTrue), m_Style(pline != nullptr ? pline->pen : nullptr, ini),
       m_bContiguous(FgnFalse) {
-    try {
-        SetKey(key, "0");
-        if (pline != nullptr) MIF_MakeGeomList(m_Geom, pline->sects);
-    } catch (...) {
-        MIF_FreeGeomList(m_Geom);
-        throw;
-    }
+    SetKey(key, "0");
+    if (pline != nullptr) MIF_MakeGeomList(m_Geom.items, pline->sects);
 }
 
 MIFCPline::MIFCPline(const MIFStyleLine* style, const char* key, const char* layer,
@@ -205,14 +190,12 @@ MIFCPline::MIFCPline(const MIFStyleLine* style, const char* key, const char* lay
     SetKey(key, layer);
 }
 
-MIFCPline::~MIFCPline() {
-    MIF_FreeGeomList(m_Geom);
-}
+MIFCPline::~MIFCPline() {}
 
 TFgnFmtErr MIFCPline::AddArcGeom(double cx, double cy, double startAngle, double endAngle,
                                  double radiusX, double radiusY, TFgnBool counterClockwise) {
     if (m_bReadOnly == FgnTrue) return FgnErrReadOnly;
-    return MIF_AppendArcGeom(m_Geom, cx, cy, startAngle, endAngle, radiusX, radiusY,
+    return MIF_AppendArcGeom(m_Geom.items, cx, cy, startAngle, endAngle, radiusX, radiusY,
                              counterClockwise);
 }
 
@@ -225,12 +208,12 @@ CFgnGeomPts* MIFCPline::AddPtGeom(TFgnFmtErr& err) {
         err = FgnErrReadOnly;
         return nullptr;
     }
-    return MIF_AppendPtsGeom(m_Geom, err);
+    return MIF_AppendPtsGeom(m_Geom.items, err);
 }
 
 const std::list<const CFgnGeom*>* MIFCPline::GetGeometry(TFgnFmtErr& err) const {
     err = FgnErrNone;
-    return &m_Geom;
+    return &m_Geom.items;
 }
 
 const CFgnStyleLine* MIFCPline::GetStyle(TFgnFmtErr& err) const {
@@ -244,7 +227,7 @@ TFgnBool MIFCPline::IsContiguous(TFgnFmtErr& err) const {
 }
 
 void MIFCPline::Clean() noexcept {
-    MIF_CleanGeomList(m_Geom);
+    MIF_CleanGeomList(m_Geom.items);
 }
 
 TFgnFmtErr MIFCPline::Print(std::ostream& os, double angleStep) const {
@@ -253,15 +236,16 @@ TFgnFmtErr MIFCPline::Print(std::ostream& os, double angleStep) const {
     try {
         os << "Pline ";
         if (os.fail()) return FgnErrFailed;
-        os << "Multiple " << m_Geom.size() << '\n';
+        os << "Multiple " << m_Geom.items.size() << '\n';
         if (os.fail()) return FgnErrFailed;
-        for (const CFgnGeom* geom : m_Geom) {
-            MIFOwnedPtList temp; // an arc's points, freed after writing
-            const std::list<const CFgnPt*>* pts = nullptr;
-            TFgnFmtErr err = MIF_ElementPts(geom, angleStep, temp, pts);
+        std::vector<MIFXY> temp; // an arc's points
+        for (const CFgnGeom* geom : m_Geom.items) {
+            const MIFXY* pts = nullptr;
+            size_t count = 0;
+            TFgnFmtErr err = MIF_ElementPts(geom, angleStep, temp, pts, count);
             if (err != FgnErrNone) return err;
-            os << '\t' << pts->size() << '\n';
-            err = MIF_PrintPtLines(os, *pts);
+            os << '\t' << count << '\n';
+            err = mifdriver::put_xy_lines(os, pts, count);
             if (err != FgnErrNone) return err;
         }
         return PrintPen(os, m_Style);
@@ -274,12 +258,12 @@ TFgnFmtErr MIFCPline::PrintContig(std::ostream& os, double angleStep) const {
     if (os.fail()) return FgnErrFailed;
     try {
         {
-            OwnedPts all;
-            TFgnFmtErr err = MIF_CombinedPts(m_Geom, angleStep, all.pts);
+            std::vector<MIFXY> all;
+            TFgnFmtErr err = MIF_CombinedPts(m_Geom.items, angleStep, all);
             if (err != FgnErrNone) return err;
-            os << "Pline " << all.pts.size() << '\n';
+            os << "Pline " << all.size() << '\n';
             if (os.fail()) return FgnErrFailed;
-            err = MIF_PrintPtLines(os, all.pts);
+            err = mifdriver::put_xy_lines(os, all.data(), all.size());
             if (err != FgnErrNone) return err;
         }
         return PrintPen(os, m_Style);

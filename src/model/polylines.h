@@ -18,23 +18,21 @@
 
 #include <list>
 #include <ostream>
+#include <vector>
 
-// Points of one element: a point run's own list, or the arc's discretization
-// at angleStep, which temp then owns. FgnErrFailed for a null element, a null
-// list, an unknown element type or exhausted memory; an element getter's
+// Points of one element: count pairs at pts, a point run's own, or the arc's
+// discretization at angleStep, which temp then holds. FgnErrFailed for a null
+// element, an unknown element type or exhausted memory; an element getter's
 // error is returned as it is.
-TFgnFmtErr MIF_ElementPts(const CFgnGeom* geom, double angleStep, MIFOwnedPtList& temp,
-                          const std::list<const CFgnPt*>*& pts) noexcept;
-// Appends new copies of the points of every element, in order (shared end
-// points are not merged). On failure the points appended so far stay in out.
+TFgnFmtErr MIF_ElementPts(const CFgnGeom* geom, double angleStep, std::vector<MIFXY>& temp,
+                          const MIFXY*& pts, size_t& count) noexcept;
+// Appends the points of every element, in order (shared end points are not
+// merged). On failure the points appended so far stay in out.
 TFgnFmtErr MIF_CombinedPts(const std::list<const CFgnGeom*>& geoms, double angleStep,
-                           std::list<const CFgnPt*>& out) noexcept;
+                           std::vector<MIFXY>& out) noexcept;
 // Destroys and removes every point run without points (and any null entry);
 // arcs and the other runs stay in their order.
 void MIF_CleanGeomList(std::list<const CFgnGeom*>& geoms) noexcept;
-// Writes each point as "X Y" and a line end. FgnErrFailed for a null point or
-// a failed stream; a point getter's error is returned as it is.
-TFgnFmtErr MIF_PrintPtLines(std::ostream& os, const std::list<const CFgnPt*>& pts) noexcept;
 
 // A single run of points with a pen.
 class MIFPline : public MIFEntity<CFgnPline> {
@@ -51,7 +49,7 @@ class MIFPline : public MIFEntity<CFgnPline> {
     TFgnFmtErr AddPt(double x, double y, double z) override;
     // Appends (x, y); FgnErrReadOnly when read-only, FgnErrFailed when out of memory.
     TFgnFmtErr AddPt(double x, double y) override;
-    // The owned point list, FgnErrNone.
+    // The points as a list (MIFPtRun::List).
     const std::list<const CFgnPt*>* GetPts(TFgnFmtErr& err) const override;
     // The smoothing mark, FgnErrNone.
     TFgnBool GetSmoothed(TFgnFmtErr& err) override;
@@ -62,9 +60,12 @@ class MIFPline : public MIFEntity<CFgnPline> {
     // "Smooth" line end when smoothed.
     TFgnFmtErr Print(std::ostream& os) const;
 
+    const MIFPtRun& Run() const noexcept { return m_Pts; }
+    MIFPtRun& Run() noexcept { return m_Pts; }
+
   private:
     TFgnBool m_bSmoothed;
-    std::list<const CFgnPt*> m_Pts; // owns its MIFPt points
+    MIFPtRun m_Pts;
     MIFStyleLine m_Style;
 };
 
@@ -107,7 +108,7 @@ class MIFCPline : public MIFEntity<CFgnCPline> {
     TFgnFmtErr PrintContig(std::ostream& os, double angleStep) const;
 
   private:
-    std::list<const CFgnGeom*> m_Geom; // owns its elements
+    MIFGeomList m_Geom;
     MIFStyleLine m_Style;
     TFgnBool m_bContiguous;
 };

@@ -32,13 +32,8 @@ namespace {
 
 const double kOnLine = 0.00001;
 
-struct XY {
-    double x;
-    double y;
-};
-
 // Appends the X where a-b crosses y = ly, if it does.
-void AddCrossing(const XY& a, const XY& b, double ly, std::vector<double>& xs) {
+void AddCrossing(const MIFXY& a, const MIFXY& b, double ly, std::vector<double>& xs) {
     const bool aOn = std::fabs(a.y - ly) < kOnLine;
     const bool bOn = std::fabs(b.y - ly) < kOnLine;
     double x;
@@ -58,7 +53,7 @@ void AddCrossing(const XY& a, const XY& b, double ly, std::vector<double>& xs) {
 } // namespace
 
 bool MIF_LabelPt(const std::list<const CFgnPt*>& ring, double& x, double& y) {
-    std::vector<XY> pts;
+    std::vector<MIFXY> pts;
     pts.reserve(ring.size());
     for (const CFgnPt* pt : ring) {
         if (pt == nullptr) continue;
@@ -67,11 +62,15 @@ bool MIF_LabelPt(const std::list<const CFgnPt*>& ring, double& x, double& y) {
         const double py = pt->GetY(err);
         pts.push_back({px, py});
     }
-    const size_t n = pts.size();
+    return MIF_LabelPt(pts.data(), pts.size(), x, y);
+}
+
+bool MIF_LabelPt(const MIFXY* pts, size_t n, double& x, double& y) {
     if (n == 0) return false;
 
     double minY = pts[0].y, maxY = pts[0].y;
-    for (const XY& p : pts) {
+    for (size_t i = 0; i < n; ++i) {
+        const MIFXY& p = pts[i];
         minY = std::min(minY, p.y);
         maxY = std::max(maxY, p.y);
     }
@@ -102,114 +101,100 @@ bool MIF_LabelPt(const std::list<const CFgnPt*>& ring, double& x, double& y) {
 namespace {
 
 // The label point of a ring, (0, 0) when it has none.
-MIFPt* NewLabelPt(const mif_pt_t* center, const std::list<const CFgnPt*>* ring) {
-    if (center != nullptr) return new MIFPt(center);
+MIFPt LabelPt(const mif_pt_t* center, const MIFPtRun* ring) {
+    if (center != nullptr) return MIFPt(center);
     double x = 0.0, y = 0.0;
-    if (ring == nullptr || !MIF_LabelPt(*ring, x, y)) x = y = 0.0;
-    return new MIFPt(x, y);
+    if (ring == nullptr || !MIF_LabelPt(ring->Data(), ring->Size(), x, y)) x = y = 0.0;
+    return MIFPt(x, y);
 }
 
-// Writes TAB "Center X Y" line end when there is a label point.
-TFgnFmtErr PrintCenter(std::ostream& os, const MIFPt* label) {
-    if (label == nullptr) return FgnErrNone;
+// Writes TAB "Center X Y" line end.
+TFgnFmtErr PrintCenter(std::ostream& os, const MIFPt& label) {
     os << "\tCenter ";
-    TFgnFmtErr err = label->Print(os);
+    TFgnFmtErr err = label.Print(os);
     if (err != FgnErrNone) return err;
     os << '\n';
     return os.fail() ? FgnErrFailed : FgnErrNone;
 }
 
 // The style lines and the Center line that end every region.
-TFgnFmtErr PrintRegionEnd(std::ostream& os, const MIFStylePly& style, const MIFPt* label) {
+TFgnFmtErr PrintRegionEnd(std::ostream& os, const MIFStylePly& style, const MIFPt& label) {
     TFgnFmtErr err = style.Print(os);
     if (err != FgnErrNone && err != FgnErrNoStyle) return err;
     if (os.fail()) return FgnErrFailed;
     return PrintCenter(os, label);
 }
 
-// A point list whose points go with it.
-struct OwnedPts {
-    std::list<const CFgnPt*> pts;
-    OwnedPts() = default;
-    OwnedPts(const OwnedPts&) = delete;
-    OwnedPts& operator=(const OwnedPts&) = delete;
-    ~OwnedPts() { MIF_FreePtList(pts); }
-};
-
 } // namespace
+
+void MIF_TrimPoints(CFgnEntity* entity) noexcept {
+    auto trimAll = [](const std::list<const CFgnGeom*>* geoms) {
+        if (geoms == nullptr) return;
+        for (const CFgnGeom* geom : *geoms)
+            if (auto* run = dynamic_cast<const MIFGeomPts*>(geom))
+                const_cast<MIFGeomPts*>(run)->Run().Trim();
+    };
+    TFgnFmtErr err = FgnErrNone;
+    if (auto* pline = dynamic_cast<MIFPline*>(entity))
+        pline->Run().Trim();
+    else if (auto* ply = dynamic_cast<MIFPly*>(entity))
+        ply->Run().Trim();
+    else if (auto* cpline = dynamic_cast<MIFCPline*>(entity))
+        trimAll(cpline->GetGeometry(err));
+    else if (auto* cply = dynamic_cast<MIFCPly*>(entity))
+        trimAll(cply->GetGeometry(err));
+}
 
 // ---- MIFPly ---------------------------------------------------------------
 
 MIFPly::MIFPly(const mif_region_t* region, const char* key, MIFReadIni* ini)
     : MIFEntity(FgnTrue), m_Style(region != nullptr ? region->brush : nullptr,
                                   region != nullptr ? region->pen : nullptr, ini),
-      m_pLabelPt(nullptr), m_dRadius(0.0) {
-    try {
-        SetKey(key, "0");
-        if (region != nullptr && region->polys != nullptr) MIF_MakePtList(m_Pts, region->polys[0]);
-        m_pLabelPt = NewLabelPt(region != nullptr ? region->center : nullptr, &m_Pts);
-    } catch (...) {
-        MIF_FreePtList(m_Pts);
-        throw;
-    }
+      m_dRadius(0.0) {
+    SetKey(key, "0");
+    if (region != nullptr && region->polys != nullptr) m_Pts.Append(region->polys[0]);
+    m_LabelPt = LabelPt(region != nullptr ? region->center : nullptr, &m_Pts);
 }
 
 MIFPly::MIFPly(const mif_rect_t* rect, const char* key, MIFReadIni* ini)
     : MIFEntity(FgnTrue),
       m_Style(rect != nullptr ? rect->brush : nullptr, rect != nullptr ? rect->pen : nullptr, ini),
-      m_pLabelPt(nullptr), m_dRadius(0.0) {
-    try {
-        SetKey(key, "0");
-        const mif_pt_t* p1 = rect != nullptr ? &rect->pt1 : nullptr;
-        const mif_pt_t* p2 = rect != nullptr ? &rect->pt2 : nullptr;
-        MIF_MakePtL(p1, p2, FgnTrue);
-        const mif_pt_t mid = {rect != nullptr ? (p1->x + p2->x) / 2 : 0.0,
-                              rect != nullptr ? (p1->y + p2->y) / 2 : 0.0};
-        m_pLabelPt = new MIFPt(&mid);
-    } catch (...) {
-        MIF_FreePtList(m_Pts);
-        throw;
-    }
+      m_dRadius(0.0) {
+    SetKey(key, "0");
+    const mif_pt_t* p1 = rect != nullptr ? &rect->pt1 : nullptr;
+    const mif_pt_t* p2 = rect != nullptr ? &rect->pt2 : nullptr;
+    MIF_MakePtL(p1, p2, FgnTrue);
+    if (rect != nullptr) m_LabelPt = MIFPt((p1->x + p2->x) / 2, (p1->y + p2->y) / 2);
 }
 
 MIFPly::MIFPly(const mif_rrect_t* rrect, const char* key, MIFReadIni* ini)
     : MIFEntity(FgnTrue), m_Style(rrect != nullptr ? rrect->brush : nullptr,
                                   rrect != nullptr ? rrect->pen : nullptr, ini),
-      m_pLabelPt(nullptr), m_dRadius(rrect != nullptr ? rrect->radius / 2 : 0.0) {
-    try {
-        SetKey(key, "0");
-        const mif_pt_t* p1 = rrect != nullptr ? &rrect->pt1 : nullptr;
-        const mif_pt_t* p2 = rrect != nullptr ? &rrect->pt2 : nullptr;
-        MIF_MakePtL(p1, p2, FgnFalse);
-        const mif_pt_t mid = {rrect != nullptr ? (p1->x + p2->x) / 2 : 0.0,
-                              rrect != nullptr ? (p1->y + p2->y) / 2 : 0.0};
-        m_pLabelPt = new MIFPt(&mid);
-    } catch (...) {
-        MIF_FreePtList(m_Pts);
-        throw;
-    }
+      m_dRadius(rrect != nullptr ? rrect->radius / 2 : 0.0) {
+    SetKey(key, "0");
+    const mif_pt_t* p1 = rrect != nullptr ? &rrect->pt1 : nullptr;
+    const mif_pt_t* p2 = rrect != nullptr ? &rrect->pt2 : nullptr;
+    MIF_MakePtL(p1, p2, FgnFalse);
+    if (rrect != nullptr) m_LabelPt = MIFPt((p1->x + p2->x) / 2, (p1->y + p2->y) / 2);
 }
 
 MIFPly::MIFPly(double labelX, double labelY, double radius, const MIFStylePly* style,
                const char* key, const char* layer)
-    : MIFEntity(FgnFalse), m_Style(style), m_pLabelPt(nullptr), m_dRadius(radius) {
+    : MIFEntity(FgnFalse), m_Style(style), m_LabelPt(labelX, labelY), m_dRadius(radius) {
     SetKey(key, layer);
-    m_pLabelPt = new MIFPt(labelX, labelY);
 }
 
-MIFPly::~MIFPly() {
-    MIF_FreePtList(m_Pts);
-    delete m_pLabelPt;
-}
+MIFPly::~MIFPly() {}
 
 void MIFPly::MIF_MakePtL(const mif_pt_t* p1, const mif_pt_t* p2, TFgnBool close) {
     const mif_pt_t origin = {0.0, 0.0};
     if (p1 == nullptr) p1 = &origin;
     if (p2 == nullptr) p2 = &origin;
-    const bool added = MIF_AppendPt(m_Pts, p1->x, p1->y) && MIF_AppendPt(m_Pts, p1->x, p2->y) &&
-                       MIF_AppendPt(m_Pts, p2->x, p2->y) && MIF_AppendPt(m_Pts, p2->x, p1->y) &&
-                       (close == FgnFalse || MIF_AppendPt(m_Pts, p1->x, p1->y));
-    if (!added) throw std::bad_alloc();
+    m_Pts.Push(p1->x, p1->y);
+    m_Pts.Push(p1->x, p2->y);
+    m_Pts.Push(p2->x, p2->y);
+    m_Pts.Push(p2->x, p1->y);
+    if (close != FgnFalse) m_Pts.Push(p1->x, p1->y);
 }
 
 TFgnFmtErr MIFPly::AddPt(double, double, double) {
@@ -218,17 +203,16 @@ TFgnFmtErr MIFPly::AddPt(double, double, double) {
 
 TFgnFmtErr MIFPly::AddPt(double x, double y) {
     if (m_bReadOnly == FgnTrue) return FgnErrReadOnly;
-    return MIF_AppendPt(m_Pts, x, y) ? FgnErrNone : FgnErrFailed;
+    return m_Pts.Append(x, y) ? FgnErrNone : FgnErrFailed;
 }
 
 const CFgnPt* MIFPly::GetLabelPt(TFgnFmtErr& err) const {
     err = FgnErrNone;
-    return m_pLabelPt;
+    return &m_LabelPt;
 }
 
 const std::list<const CFgnPt*>* MIFPly::GetPts(TFgnFmtErr& err) const {
-    err = FgnErrNone;
-    return &m_Pts;
+    return m_Pts.List(err);
 }
 
 double MIFPly::GetRadius(TFgnFmtErr& err) const {
@@ -244,11 +228,11 @@ const CFgnStylePly* MIFPly::GetStyle(TFgnFmtErr& err) const {
 TFgnFmtErr MIFPly::Print(std::ostream& os) const {
     if (os.fail()) return FgnErrFailed;
     try {
-        os << "Region 1\n\t" << m_Pts.size() << '\n';
+        os << "Region 1\n\t" << m_Pts.Size() << '\n';
         if (os.fail()) return FgnErrFailed;
-        TFgnFmtErr err = MIF_PrintPtLines(os, m_Pts);
+        TFgnFmtErr err = mifdriver::put_xy_lines(os, m_Pts.Data(), m_Pts.Size());
         if (err != FgnErrNone) return err;
-        return PrintRegionEnd(os, m_Style, m_pLabelPt);
+        return PrintRegionEnd(os, m_Style, m_LabelPt);
     } catch (...) {
         return FgnErrFailed;
     }
@@ -259,38 +243,26 @@ TFgnFmtErr MIFPly::Print(std::ostream& os) const {
 MIFCPly::MIFCPly(const mif_region_t* region, const char* key, MIFReadIni* ini)
     : MIFEntity(FgnTrue), m_Style(region != nullptr ? region->brush : nullptr,
                                   region != nullptr ? region->pen : nullptr, ini),
-      m_pLabelPt(nullptr), m_bContiguous(FgnFalse) {
-    try {
-        SetKey(key, "0");
-        if (region != nullptr) MIF_MakeGeomList(m_Geom, region->polys);
-        const std::list<const CFgnPt*>* first = nullptr;
-        if (!m_Geom.empty()) {
-            TFgnFmtErr err = FgnErrNone;
-            first = static_cast<const MIFGeomPts*>(m_Geom.front())->GetPts(err);
-        }
-        m_pLabelPt = NewLabelPt(region != nullptr ? region->center : nullptr, first);
-    } catch (...) {
-        MIF_FreeGeomList(m_Geom);
-        throw;
-    }
+      m_bContiguous(FgnFalse) {
+    SetKey(key, "0");
+    if (region != nullptr) MIF_MakeGeomList(m_Geom.items, region->polys);
+    const MIFPtRun* first = nullptr;
+    if (!m_Geom.items.empty()) first = &static_cast<const MIFGeomPts*>(m_Geom.items.front())->Run();
+    m_LabelPt = LabelPt(region != nullptr ? region->center : nullptr, first);
 }
 
 MIFCPly::MIFCPly(double labelX, double labelY, const MIFStylePly* style, const char* key,
                  const char* layer, TFgnBool contiguous)
-    : MIFEntity(FgnFalse), m_Style(style), m_pLabelPt(nullptr), m_bContiguous(contiguous) {
+    : MIFEntity(FgnFalse), m_Style(style), m_LabelPt(labelX, labelY), m_bContiguous(contiguous) {
     SetKey(key, layer);
-    m_pLabelPt = new MIFPt(labelX, labelY);
 }
 
-MIFCPly::~MIFCPly() {
-    MIF_FreeGeomList(m_Geom);
-    delete m_pLabelPt;
-}
+MIFCPly::~MIFCPly() {}
 
 TFgnFmtErr MIFCPly::AddArcGeom(double cx, double cy, double startAngle, double endAngle,
                                double radiusX, double radiusY, TFgnBool counterClockwise) {
     if (m_bReadOnly == FgnTrue) return FgnErrReadOnly;
-    return MIF_AppendArcGeom(m_Geom, cx, cy, startAngle, endAngle, radiusX, radiusY,
+    return MIF_AppendArcGeom(m_Geom.items, cx, cy, startAngle, endAngle, radiusX, radiusY,
                              counterClockwise);
 }
 
@@ -305,17 +277,17 @@ CFgnGeomPts* MIFCPly::AddPtGeom(TFgnFmtErr& err) {
         err = FgnErrReadOnly;
         return nullptr;
     }
-    return MIF_AppendPtsGeom(m_Geom, err);
+    return MIF_AppendPtsGeom(m_Geom.items, err);
 }
 
 const std::list<const CFgnGeom*>* MIFCPly::GetGeometry(TFgnFmtErr& err) const {
     err = FgnErrNone;
-    return &m_Geom;
+    return &m_Geom.items;
 }
 
 const CFgnPt* MIFCPly::GetLabelPt(TFgnFmtErr& err) const {
     err = FgnErrNone;
-    return m_pLabelPt;
+    return &m_LabelPt;
 }
 
 const CFgnStylePly* MIFCPly::GetStyle(TFgnFmtErr& err) const {
@@ -329,25 +301,26 @@ TFgnBool MIFCPly::IsContiguous(TFgnFmtErr& err) const {
 }
 
 void MIFCPly::Clean() noexcept {
-    MIF_CleanGeomList(m_Geom);
+    MIF_CleanGeomList(m_Geom.items);
 }
 
 TFgnFmtErr MIFCPly::Print(std::ostream& os, double angleStep) const {
     if (m_bContiguous == FgnTrue) return PrintContig(os, angleStep);
     if (os.fail()) return FgnErrFailed;
     try {
-        os << "Region " << m_Geom.size() << '\n';
+        os << "Region " << m_Geom.items.size() << '\n';
         if (os.fail()) return FgnErrFailed;
-        for (const CFgnGeom* geom : m_Geom) {
-            MIFOwnedPtList temp; // an arc's points, freed after writing
-            const std::list<const CFgnPt*>* pts = nullptr;
-            TFgnFmtErr err = MIF_ElementPts(geom, angleStep, temp, pts);
+        std::vector<MIFXY> temp; // an arc's points
+        for (const CFgnGeom* geom : m_Geom.items) {
+            const MIFXY* pts = nullptr;
+            size_t count = 0;
+            TFgnFmtErr err = MIF_ElementPts(geom, angleStep, temp, pts, count);
             if (err != FgnErrNone) return err;
-            os << '\t' << pts->size() << '\n';
-            err = MIF_PrintPtLines(os, *pts);
+            os << '\t' << count << '\n';
+            err = mifdriver::put_xy_lines(os, pts, count);
             if (err != FgnErrNone) return err;
         }
-        return PrintRegionEnd(os, m_Style, m_pLabelPt);
+        return PrintRegionEnd(os, m_Style, m_LabelPt);
     } catch (...) {
         return FgnErrFailed;
     }
@@ -357,15 +330,15 @@ TFgnFmtErr MIFCPly::PrintContig(std::ostream& os, double angleStep) const {
     if (os.fail()) return FgnErrFailed;
     try {
         {
-            OwnedPts all;
-            TFgnFmtErr err = MIF_CombinedPts(m_Geom, angleStep, all.pts);
+            std::vector<MIFXY> all;
+            TFgnFmtErr err = MIF_CombinedPts(m_Geom.items, angleStep, all);
             if (err != FgnErrNone) return err;
-            os << "Region 1\n\t" << all.pts.size() << '\n';
+            os << "Region 1\n\t" << all.size() << '\n';
             if (os.fail()) return FgnErrFailed;
-            err = MIF_PrintPtLines(os, all.pts);
+            err = mifdriver::put_xy_lines(os, all.data(), all.size());
             if (err != FgnErrNone) return err;
         }
-        return PrintRegionEnd(os, m_Style, m_pLabelPt);
+        return PrintRegionEnd(os, m_Style, m_LabelPt);
     } catch (...) {
         return FgnErrFailed;
     }

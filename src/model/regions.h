@@ -19,6 +19,13 @@
 // False (x, y untouched) for an empty ring, fewer than two crossings or a
 // non-finite middle line; null points count as absent. May throw std::bad_alloc.
 bool MIF_LabelPt(const std::list<const CFgnPt*>& ring, double& x, double& y);
+// The same for count points at ring.
+bool MIF_LabelPt(const MIFXY* ring, size_t count, double& x, double& y);
+
+// Gives back the room point runs of a polyline or region (compound ones
+// included) keep for growth; other entities stay as they are. The writer
+// calls it on an entity once the host has moved on to the next.
+void MIF_TrimPoints(CFgnEntity* entity) noexcept;
 
 // A region of one ring with a pen and brush, a label point and a corner radius.
 class MIFPly : public MIFEntity<CFgnPly> {
@@ -44,7 +51,7 @@ class MIFPly : public MIFEntity<CFgnPly> {
     TFgnFmtErr AddPt(double x, double y) override;
     // The label point, FgnErrNone.
     const CFgnPt* GetLabelPt(TFgnFmtErr& err) const override;
-    // The owned point list, FgnErrNone.
+    // The points as a list (MIFPtRun::List).
     const std::list<const CFgnPt*>* GetPts(TFgnFmtErr& err) const override;
     // The corner radius (0 but for rounded rectangles and host values), FgnErrNone.
     double GetRadius(TFgnFmtErr& err) const override;
@@ -56,6 +63,9 @@ class MIFPly : public MIFEntity<CFgnPly> {
     // radius is not written.
     TFgnFmtErr Print(std::ostream& os) const;
 
+    const MIFPtRun& Run() const noexcept { return m_Pts; }
+    MIFPtRun& Run() noexcept { return m_Pts; }
+
   protected:
     // Appends (p1.x, p1.y) (p1.x, p2.y) (p2.x, p2.y) (p2.x, p1.y) and, unless
     // close is FgnFalse, (p1.x, p1.y) again; corners as given, a null one
@@ -63,9 +73,9 @@ class MIFPly : public MIFEntity<CFgnPly> {
     virtual void MIF_MakePtL(const mif_pt_t* p1, const mif_pt_t* p2, TFgnBool close);
 
   private:
-    std::list<const CFgnPt*> m_Pts; // owns its MIFPt points
+    MIFPtRun m_Pts;
     MIFStylePly m_Style;
-    MIFPt* m_pLabelPt; // owned; null only while constructing
+    MIFPt m_LabelPt;
     double m_dRadius;
 };
 
@@ -111,9 +121,9 @@ class MIFCPly : public MIFEntity<CFgnCPly> {
     TFgnFmtErr PrintContig(std::ostream& os, double angleStep) const;
 
   private:
-    std::list<const CFgnGeom*> m_Geom; // owns its elements
+    MIFGeomList m_Geom;
     MIFStylePly m_Style;
-    MIFPt* m_pLabelPt; // owned; null only while constructing
+    MIFPt m_LabelPt;
     TFgnBool m_bContiguous;
 };
 

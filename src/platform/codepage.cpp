@@ -1,8 +1,10 @@
 // Multibyte text services over the codeset of the current LC_CTYPE locale.
 #include "platform/codepage.h"
+
 #include "common/text.h"
 
 #include <cctype>
+#include <cstring>
 #include <initializer_list>
 #include <langinfo.h>
 
@@ -77,7 +79,18 @@ CodePage CodePageOfCodeset(const char* codeset) {
 }
 
 CodePage ActiveCodePage() {
-    return CodePageOfCodeset(nl_langinfo(CODESET));
+    // Asked for every field a table sets or writes: the last codeset's page
+    // is kept per thread, and the name compared, not only its pointer.
+    thread_local char lastName[32] = "";
+    thread_local CodePage lastPage = CodePage::Utf8;
+    thread_local bool known = false;
+    const char* codeset = nl_langinfo(CODESET);
+    if (codeset == nullptr) return CodePageOfCodeset(codeset);
+    if (known && std::strncmp(codeset, lastName, sizeof lastName) == 0) return lastPage;
+    lastPage = CodePageOfCodeset(codeset);
+    known = std::strlen(codeset) < sizeof lastName;
+    if (known) std::strcpy(lastName, codeset);
+    return lastPage;
 }
 
 int CharLength(CodePage cp, const char* s) {

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <new>
+
 namespace mifdriver::platform {
 
 std::FILE* OpenRegularFile(const char* path) {
@@ -34,6 +36,13 @@ void OpenOutputFile(std::ofstream& out, const char* path) {
         if (!existed) std::remove(path);
         throw;
     }
+}
+
+void UseOutputBuffer(std::ofstream& out, std::unique_ptr<char[]>& buffer) noexcept {
+    if (out.is_open()) return;
+    if (!buffer) buffer.reset(new (std::nothrow) char[kOutputBufferSize]);
+    if (buffer)
+        out.rdbuf()->pubsetbuf(buffer.get(), static_cast<std::streamsize>(kOutputBufferSize));
 }
 
 bool IsNonRegularFile(const char* path) {

@@ -2,8 +2,10 @@
 #ifndef MIFDRIVER_PLATFORM_FILES_H
 #define MIFDRIVER_PLATFORM_FILES_H
 
+#include <cstddef>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 
 namespace mifdriver::platform {
 
@@ -20,6 +22,15 @@ bool IsNonRegularFile(const char* path);
 // before it allocates its buffer: when that allocation throws, a file this
 // call created is removed before the exception goes on.
 void OpenOutputFile(std::ofstream& out, const char* path);
+
+// The write buffer of the files the writer makes: large, so that a save
+// costs few system calls whatever the stream's own buffer size.
+constexpr size_t kOutputBufferSize = size_t{1} << 20;
+
+// Gives out, while it is closed, buffer (of kOutputBufferSize bytes, made
+// here when null) as its write buffer; without memory for it the stream keeps
+// its own. The buffer must outlive every use the stream makes of it. Never throws.
+void UseOutputBuffer(std::ofstream& out, std::unique_ptr<char[]>& buffer) noexcept;
 
 } // namespace mifdriver::platform
 

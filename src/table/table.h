@@ -50,6 +50,7 @@
 
 #include <fstream>
 #include <list>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -223,6 +224,7 @@ class MIFTbl : public CFgnTbl {
     CFgnTblData* MT_KeyOnlyValue(const char* key, TFgnClmnType type);
 
     mid_src* m_pSrc;                        // read: the .MID source, not owned
+    std::unique_ptr<char[]> m_OutBuffer;    // write: m_Out's buffer, outlives it
     std::ofstream m_Out;                    // write: the .MID file, classic locale
     int m_bRowsDone;                        // read: 1 once the rows are exhausted; write: always 1
     char* m_pszName;                        // owned, new[]; may be null in write mode

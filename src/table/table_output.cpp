@@ -254,6 +254,7 @@ TFgnFmtErr MIFTbl::MT_PrintRow(std::ostream&, CFgnTblData** row) {
         // Opening a FIFO for writing would wait for a reader.
         if (cp::IsNonRegularFile(m_pszName)) return FgnErrBadState;
         m_Out.clear();
+        cp::UseOutputBuffer(m_Out, m_OutBuffer);
         cp::OpenOutputFile(m_Out, m_pszName);
         if (!m_Out.is_open()) return FgnErrBadState;
     }

@@ -14,6 +14,8 @@
 
 #include "mifdriver/mif_writer.h"
 #include "model/arcs.h"
+#include "model/polylines.h"
+#include "model/regions.h"
 #include "model/text_style.h"
 
 #include <cmath>
@@ -47,6 +49,25 @@ double TextSize(const CFgnStyleText* style) noexcept {
             size, fore, back, bold, italic, underline, justification, angle, spacing) != FgnErrNone)
         return 0;
     return size;
+}
+
+// Takes a run of points into the bounds as MW_UpdBndPt takes each point.
+void TakeRun(const MIFPtRun& run, int& first, double& minX, double& maxX, double& minY,
+             double& maxY) noexcept {
+    for (size_t i = 0; i < run.Size(); ++i) {
+        const double x = run.Data()[i].x;
+        const double y = run.Data()[i].y;
+        if (first == 1) {
+            minX = maxX = x;
+            minY = maxY = y;
+            first = 0;
+            continue;
+        }
+        if (x < minX) minX = x;
+        if (y < minY) minY = y;
+        if (x > maxX) maxX = x;
+        if (y > maxY) maxY = y;
+    }
 }
 
 } // namespace
@@ -91,6 +112,11 @@ void ArcExtent(const CFgnPt* center, double startAngle, double endAngle, double 
 void MIFWriter::MW_UpdBnd(const std::list<CFgnEntity*>* entities) {
     m_bFirstPt = 1;
     if (entities == nullptr) return;
+    // The writer's own entities are read from their points, not through the
+    // interface's lists, which would be built for the purpose.
+    auto takeRun = [this](const MIFPtRun& run) {
+        TakeRun(run, m_bFirstPt, m_dMinX, m_dMaxX, m_dMinY, m_dMaxY);
+    };
     for (CFgnEntity* entity : *entities) {
         if (entity == nullptr) continue;
         TFgnFmtErr err = FgnErrNone;
@@ -105,10 +131,16 @@ void MIFWriter::MW_UpdBnd(const std::list<CFgnEntity*>* entities) {
             }
             break;
         case FgnEntityPline:
-            if (auto* pline = dynamic_cast<CFgnPline*>(entity)) MW_UpdBndPts(pline->GetPts(err));
+            if (auto* own = dynamic_cast<MIFPline*>(entity))
+                takeRun(own->Run());
+            else if (auto* pline = dynamic_cast<CFgnPline*>(entity))
+                MW_UpdBndPts(pline->GetPts(err));
             break;
         case FgnEntityPly:
-            if (auto* ply = dynamic_cast<CFgnPly*>(entity)) MW_UpdBndPts(ply->GetPts(err));
+            if (auto* own = dynamic_cast<MIFPly*>(entity))
+                takeRun(own->Run());
+            else if (auto* ply = dynamic_cast<CFgnPly*>(entity))
+                MW_UpdBndPts(ply->GetPts(err));
             break;
         case FgnEntityCPline:
             if (auto* cpline = dynamic_cast<CFgnCPline*>(entity))
@@ -161,7 +193,11 @@ void MIFWriter::MW_UpdBndGeom(const std::list<const CFgnGeom*>* geoms) {
         auto* element = const_cast<CFgnGeom*>(geom);
         TFgnFmtErr err = FgnErrNone;
         if (element->GetType(err) == FgnGeomPts) {
-            if (auto* run = dynamic_cast<const CFgnGeomPts*>(geom)) MW_UpdBndPts(run->GetPts(err));
+            if (auto* own = dynamic_cast<const MIFGeomPts*>(geom)) {
+                TakeRun(own->Run(), m_bFirstPt, m_dMinX, m_dMaxX, m_dMinY, m_dMaxY);
+            } else if (auto* run = dynamic_cast<const CFgnGeomPts*>(geom)) {
+                MW_UpdBndPts(run->GetPts(err));
+            }
             continue;
         }
         auto* arc = dynamic_cast<CFgnGeomArc*>(element);

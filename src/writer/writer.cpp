@@ -14,6 +14,7 @@
 
 #include "interface/call_guard.h"
 #include "model/arcs.h"
+#include "model/number_out.h"
 #include "model/polylines.h"
 #include "model/regions.h"
 #include "model/settings.h"
@@ -30,6 +31,7 @@
 #include <cstring>
 #include <filesystem>
 #include <locale>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <string>
@@ -66,6 +68,28 @@ char* CopyPath(const char* text, TFgnBool& failed) noexcept {
     return copy;
 }
 
+// The .MIF stream's write buffer, beside the writer for the same reason, from
+// its first load until it goes (after the stream is closed).
+std::mutex out_buffers_mutex;
+std::unordered_map<const MIFWriter*, std::unique_ptr<char[]>>& out_buffers() {
+    static auto* buffers = new std::unordered_map<const MIFWriter*, std::unique_ptr<char[]>>();
+    return *buffers;
+}
+
+void UseOutBuffer(const MIFWriter* writer, std::ofstream& out) noexcept {
+    try {
+        std::lock_guard<std::mutex> lock(out_buffers_mutex);
+        mifdriver::platform::UseOutputBuffer(out, out_buffers()[writer]);
+    } catch (...) {
+        // No room for the entry: the stream keeps its own buffer.
+    }
+}
+
+void ForgetOutBuffer(const MIFWriter* writer) noexcept {
+    std::lock_guard<std::mutex> lock(out_buffers_mutex);
+    out_buffers().erase(writer);
+}
+
 const char* KeyOf(const CFgnEntity* entity) noexcept {
     TFgnFmtErr err = FgnErrNone;
     return entity->GetKey(err);
@@ -81,10 +105,7 @@ class FiniteNumPut : public std::num_put<char> {
         static FiniteNumPut facet;
         return &facet;
     }
-    static int NonFiniteMark() {
-        static const int index = std::ios_base::xalloc();
-        return index;
-    }
+    static int NonFiniteMark() { return mifdriver::nonfinite_mark_index(); }
 
   protected:
     FiniteNumPut() : std::num_put<char>(1) {}
@@ -163,10 +184,12 @@ bool HasGeometry(CFgnEntity* entity) noexcept {
     TFgnFmtErr err = FgnErrNone;
     switch (entity->GetType(err)) {
     case FgnEntityPline: {
+        if (auto* own = dynamic_cast<MIFPline*>(entity)) return !own->Run().Empty();
         auto* pline = dynamic_cast<CFgnPline*>(entity);
         return pline != nullptr && HasPoints(pline->GetPts(err));
     }
     case FgnEntityPly: {
+        if (auto* own = dynamic_cast<MIFPly*>(entity)) return !own->Run().Empty();
         auto* ply = dynamic_cast<CFgnPly*>(entity);
         return ply != nullptr && HasPoints(ply->GetPts(err));
     }
@@ -258,6 +281,7 @@ MIFWriter::~MIFWriter() {
     delete m_pTbl;
     delete m_pIni;
     ForgetSaveError(this);
+    ForgetOutBuffer(this);
 }
 
 // ---- load, save, unload ----------------------------------------------------
@@ -280,6 +304,8 @@ TFgnFmtErr MIFWriter::LoadData() {
         m_Out.clear();
         m_Out.imbue(std::locale(std::locale::classic(), FiniteNumPut::Instance()));
         m_Out.iword(FiniteNumPut::NonFiniteMark()) = 0;
+        mifdriver::set_plain_numbers(m_Out);
+        UseOutBuffer(this, m_Out);
         mifdriver::platform::OpenOutputFile(m_Out, m_pszMifPath);
         if (m_Out.fail()) {
             if (m_Out.is_open()) {

@@ -106,6 +106,9 @@ const MIFStyleText* CopySource(const CFgnStyleText* style, MIFReadIni* ini,
 } // namespace
 
 TFgnFmtErr MIFWriter::MW_Keep(CFgnEntity* entity) {
+    // Hosts add an entity's points before the next entity: the room the last
+    // one's runs kept for growth is most likely spare from now on.
+    if (!m_Entities.empty()) MIF_TrimPoints(m_Entities.back());
     try {
         m_Entities.push_back(entity);
     } catch (...) {

@@ -212,11 +212,43 @@ TEST(MIFGeomArc, KeepsDefinitionUnchanged) {
     }
 }
 
-TEST(ListRoutines, PointLists) {
+TEST(MIFPtRun, ListFollowsTheRunAndKeepsItsPoints) {
     PlRecord record({{1, 1}, {2, 2}});
+    MIFPtRun run;
+    run.Append(&record.pl);
+    run.Append(nullptr);
+    EXPECT_TRUE(run.Append(3, 3));
+    ASSERT_EQ(run.Size(), 3u);
+    EXPECT_EQ(run.Data()[2].x, 3);
+
+    TFgnFmtErr err = FgnErrFailed;
+    const std::list<const CFgnPt*>* list = run.List(err);
+    EXPECT_EQ(err, FgnErrNone);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(dump(*list), "1,1 2,2 3,3");
+    const CFgnPt* first = list->front();
+    // Appends after the list was handed out show in it; what it held stays put.
+    for (int i = 4; i < 2000; ++i) ASSERT_TRUE(run.Append(i, i));
+    EXPECT_EQ(run.List(err), list);
+    EXPECT_EQ(list->size(), 1999u);
+    EXPECT_EQ(list->front(), first);
+    EXPECT_EQ(list->back()->GetX(err), 1999);
+
+    // A copy has the points, and a list of its own.
+    MIFPtRun copy(run);
+    EXPECT_EQ(copy.Size(), 1999u);
+    EXPECT_NE(copy.List(err), list);
+    EXPECT_EQ(dump(*copy.List(err)), dump(*list));
+    copy = MIFPtRun();
+    EXPECT_TRUE(copy.List(err)->empty());
+    run.Trim();
+    EXPECT_EQ(run.Size(), 1999u);
+}
+
+TEST(ListRoutines, PointLists) {
     std::list<const CFgnPt*> pts;
-    MIF_MakePtList(pts, &record.pl);
-    MIF_MakePtList(pts, nullptr);
+    EXPECT_TRUE(MIF_AppendPt(pts, 1, 1));
+    EXPECT_TRUE(MIF_AppendPt(pts, 2, 2));
     EXPECT_TRUE(MIF_AppendPt(pts, 3, 3));
     EXPECT_TRUE(MIF_AppendPt(pts, new MIFPt(4, 4)));
     EXPECT_FALSE(MIF_AppendPt(pts, nullptr));
