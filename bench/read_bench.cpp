@@ -1,7 +1,8 @@
 // Read throughput of the whole reader, next to the strtod yardstick measured
 // in the same run over the same two files. The reader builds every entity
-// (LoadData, then Step to the end) and the host's table reads every row, as
-// a host would; only the public interface of the shared library is used.
+// (LoadData, then Step to the end), reads every point of the point runs, and
+// the host's table reads every row, as a host importing the pair would; only
+// the public interface of the shared library is used.
 //
 //   read_bench FILE.mif [FILE.mid] [REPETITIONS]
 //
@@ -24,9 +25,49 @@ struct read_result {
     long failedSteps = 0;
     long rows = 0;
     long values = 0;
+    long points = 0;
+    double sum = 0; // keeps the point reads from being optimised away
     int errorKind = 0, errorOffset = 0, errorLine = 0;
     TFgnFmtErr load = FgnErrNone;
 };
+
+void add_pts(const std::list<const CFgnPt*>* pts, read_result& r) {
+    if (pts == nullptr) return;
+    TFgnFmtErr err = FgnErrNone;
+    for (const CFgnPt* pt : *pts) {
+        r.sum += pt->GetX(err) + pt->GetY(err);
+        r.points++;
+    }
+}
+
+void add_geoms(const std::list<const CFgnGeom*>* geoms, read_result& r) {
+    if (geoms == nullptr) return;
+    TFgnFmtErr err = FgnErrNone;
+    for (const CFgnGeom* geom : *geoms) {
+        if (const auto* run = dynamic_cast<const CFgnGeomPts*>(geom)) add_pts(run->GetPts(err), r);
+    }
+}
+
+// Every point of the entity, as a host importing the geometry reads it.
+void walk_points(CFgnEntity* entity, read_result& r) {
+    TFgnFmtErr err = FgnErrNone;
+    switch (entity->GetType(err)) {
+    case FgnEntityPline:
+        add_pts(static_cast<CFgnPline*>(entity)->GetPts(err), r);
+        break;
+    case FgnEntityPly:
+        add_pts(static_cast<CFgnPly*>(entity)->GetPts(err), r);
+        break;
+    case FgnEntityCPline:
+        add_geoms(static_cast<CFgnCPline*>(entity)->GetGeometry(err), r);
+        break;
+    case FgnEntityCPly:
+        add_geoms(static_cast<CFgnCPly*>(entity)->GetGeometry(err), r);
+        break;
+    default:
+        break;
+    }
+}
 
 read_result read_pair(const char* mif, const char* mid) {
     read_result r;
@@ -36,6 +77,7 @@ read_result read_pair(const char* mif, const char* mid) {
     while (reader.Done(err) == FgnFalse && err == FgnErrNone) {
         if (const CFgnEntity* entity = reader.GetCurrent(err)) {
             if (entity->GetKey(err) != nullptr) r.objects++;
+            walk_points(const_cast<CFgnEntity*>(entity), r);
         }
         if (reader.Step() != FgnErrNone) r.failedSteps++;
     }
@@ -114,10 +156,10 @@ int main(int argc, char** argv) {
 
     std::printf("files            %.1f MB (.mif %.1f MB, .mid %.1f MB)\n", mb, mifBytes / 1e6,
                 std::max(midBytes, 0L) / 1e6);
-    std::printf("read             LoadData %d, %ld objects, %ld failed steps, %ld rows (%ld "
-                "values), error %d at %d line %d\n",
-                static_cast<int>(r.load), r.objects, r.failedSteps, r.rows, r.values, r.errorKind,
-                r.errorOffset, r.errorLine);
+    std::printf("read             LoadData %d, %ld objects (%ld points, checksum %g), %ld failed "
+                "steps, %ld rows (%ld values), error %d at %d line %d\n",
+                static_cast<int>(r.load), r.objects, r.points, r.sum, r.failedSteps, r.rows,
+                r.values, r.errorKind, r.errorOffset, r.errorLine);
     std::printf("reader           %.1f MB/s (%.3f s), peak RSS %ld KiB\n", mb / bestRead, bestRead,
                 readPeak);
     std::printf("strtod yardstick %.1f MB/s (%.3f s), %ld numbers (checksum %g)\n", mb / bestYard,
