@@ -361,27 +361,33 @@ lalr_tables_t* make_tables(builder& b, const char** why) {
         lists[s].push_back(0);
     }
 
+    std::vector<int> lens;
+    for (auto& body : b.rhs) lens.push_back((int)body.size());
     lalr_tables_t* t = (lalr_tables_t*)F_Alloc(sizeof(lalr_tables_t));
     std::memset(t, 0, sizeof *t);
     t->nterms = b.nterms;
     t->nnonterms = b.nnonterms;
-    t->nstates = nstates;
     t->nrules = (int)b.lhs.size();
     for (int& c : t->term_of_code) c = -1;
     for (int i = 0; i < b.nterms; i++) t->term_of_code[b.term_codes[i]] = i;
-    std::vector<int> lens;
-    for (auto& body : b.rhs) lens.push_back((int)body.size());
-    t->rule_lhs = copy_out(b.lhs);
-    t->rule_len = copy_out(lens);
-    t->rule_action = copy_out(b.action);
-    t->actions = copy_out(actions);
-    t->gotos = copy_out(gotos);
-    t->default_reduce = copy_out(default_reduce);
-    t->candidate_lists = (int**)F_Alloc(sizeof(int*) * nstates);
-    for (int s = 0; s < nstates; s++) t->candidate_lists[s] = copy_out(lists[s]);
-    t->candidates.nstates = nstates;
-    t->candidates.lists = t->candidate_lists;
-    t->lex_states = mif_lex_prepare(&t->candidates);
+    try {
+        t->rule_lhs = copy_out(b.lhs);
+        t->rule_len = copy_out(lens);
+        t->rule_action = copy_out(b.action);
+        t->actions = copy_out(actions);
+        t->gotos = copy_out(gotos);
+        t->default_reduce = copy_out(default_reduce);
+        t->candidate_lists = (int**)F_Alloc(sizeof(int*) * nstates);
+        // nstates counts the lists filled so far, so a stop here frees exactly those.
+        for (; t->nstates < nstates; t->nstates++)
+            t->candidate_lists[t->nstates] = copy_out(lists[t->nstates]);
+        t->candidates.nstates = nstates;
+        t->candidates.lists = t->candidate_lists;
+        t->lex_states = mif_lex_prepare(&t->candidates);
+    } catch (...) {
+        lalr_free(t);
+        throw;
+    }
     return t;
 }
 
@@ -404,7 +410,8 @@ lalr_tables_t* lalr_build(const lalr_rule_t* rules, int nrules, const char** why
 void lalr_free(lalr_tables_t* t) {
     if (!t) return;
     mif_lex_states_free(t->lex_states);
-    for (int s = 0; s < t->nstates; s++) F_Free(t->candidate_lists[s]);
+    if (t->candidate_lists)
+        for (int s = 0; s < t->nstates; s++) F_Free(t->candidate_lists[s]);
     F_Free(t->candidate_lists);
     F_Free(t->rule_lhs);
     F_Free(t->rule_len);
