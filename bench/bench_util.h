@@ -74,6 +74,37 @@ inline double yardstick(const char* path, long* numbers) {
     return sum;
 }
 
+// The .MID beside a .MIF: the extension swapped, in the case of its first
+// letter; ".mid" appended when the path has no three-letter extension.
+inline std::string sibling_mid(const std::string& mif) {
+    std::string mid = mif;
+    size_t dot = mid.find_last_of('.');
+    if (dot != std::string::npos && dot + 4 == mid.size())
+        mid.replace(dot, 4, mid[dot + 1] == 'M' ? ".MID" : ".mid");
+    else
+        mid += ".mid";
+    return mid;
+}
+
+// The yardstick over a pair, reps times: the best time in seconds. The .MID
+// counts only when it exists. *numbers gets the numbers of one run, *sink
+// the sum of all runs.
+inline double pair_yardstick(const std::string& mif, const std::string& mid, int reps,
+                             long* numbers, double* sink) {
+    const bool withMid = file_size(mid.c_str()) >= 0;
+    double best = 1e30;
+    for (int i = 0; i < reps; i++) {
+        auto t0 = std::chrono::steady_clock::now();
+        long n = 0, m = 0;
+        *sink += yardstick(mif.c_str(), &n);
+        if (withMid) *sink += yardstick(mid.c_str(), &m);
+        *numbers = n + m;
+        const double seconds = seconds_since(t0);
+        if (seconds < best) best = seconds;
+    }
+    return best;
+}
+
 } // namespace bench
 
 #endif

@@ -23,16 +23,6 @@
 
 namespace {
 
-std::string sibling_mid(const std::string& mif) {
-    std::string mid = mif;
-    size_t dot = mid.find_last_of('.');
-    if (dot != std::string::npos && dot + 4 == mid.size())
-        mid.replace(dot, 4, mid[dot + 1] == 'M' ? ".MID" : ".mid");
-    else
-        mid += ".mid";
-    return mid;
-}
-
 // Runs the copy; its exit status, wall seconds and peak RSS in KiB.
 int run_copy(const std::string& mifkit, const std::string& in, const std::string& out,
              double& seconds, long& peakKib) {
@@ -60,7 +50,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string mif = argv[1];
-    const std::string mid = sibling_mid(mif);
+    const std::string mid = bench::sibling_mid(mif);
     int reps = argc > 2 ? std::atoi(argv[2]) : 3;
     if (reps < 1) reps = 1;
     std::string mifkit = argc > 3 ? argv[3] : MIFDRIVER_MIFKIT;
@@ -96,16 +86,9 @@ int main(int argc, char** argv) {
                           std::max(bench::file_size((scratch / "copy.mid").string().c_str()), 0L);
     fs::remove_all(scratch);
 
-    double bestYard = 1e30, sink = 0;
+    double sink = 0;
     long numbers = 0;
-    for (int i = 0; i < reps; i++) {
-        auto t0 = std::chrono::steady_clock::now();
-        long n = 0, m = 0;
-        sink += bench::yardstick(mif.c_str(), &n);
-        if (midBytes >= 0) sink += bench::yardstick(mid.c_str(), &m);
-        numbers = n + m;
-        bestYard = std::min(bestYard, bench::seconds_since(t0));
-    }
+    const double bestYard = bench::pair_yardstick(mif, mid, reps, &numbers, &sink);
 
     const double inKib = (mifBytes + std::max(midBytes, 0L)) / 1024.0;
     std::printf("files            %.1f MB (.mif %.1f MB, .mid %.1f MB), copy %.1f MB\n", mb,

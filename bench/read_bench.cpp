@@ -93,18 +93,6 @@ read_result read_pair(const char* mif, const char* mid) {
     return r;
 }
 
-std::string sibling_mid(const std::string& mif) {
-    std::string mid = mif;
-    size_t dot = mid.find_last_of('.');
-    if (dot != std::string::npos && dot + 4 == mid.size() && mid[dot + 1] == 'M')
-        mid.replace(dot, 4, ".MID");
-    else if (dot != std::string::npos && dot + 4 == mid.size())
-        mid.replace(dot, 4, ".mid");
-    else
-        mid += ".mid";
-    return mid;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -113,7 +101,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string mif = argv[1];
-    std::string mid = sibling_mid(mif);
+    std::string mid = bench::sibling_mid(mif);
     int reps = 3;
     if (argc > 2) {
         char* end = nullptr;
@@ -143,16 +131,9 @@ int main(int argc, char** argv) {
     }
     const long readPeak = bench::peak_rss_kib();
 
-    double bestYard = 1e30, sink = 0;
+    double sink = 0;
     long numbers = 0;
-    for (int i = 0; i < reps; i++) {
-        auto t0 = std::chrono::steady_clock::now();
-        long n = 0, m = 0;
-        sink += bench::yardstick(mif.c_str(), &n);
-        if (midBytes >= 0) sink += bench::yardstick(mid.c_str(), &m);
-        numbers = n + m;
-        bestYard = std::min(bestYard, bench::seconds_since(t0));
-    }
+    const double bestYard = bench::pair_yardstick(mif, mid, reps, &numbers, &sink);
 
     std::printf("files            %.1f MB (.mif %.1f MB, .mid %.1f MB)\n", mb, mifBytes / 1e6,
                 std::max(midBytes, 0L) / 1e6);

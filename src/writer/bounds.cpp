@@ -51,23 +51,26 @@ double TextSize(const CFgnStyleText* style) noexcept {
     return size;
 }
 
+// Takes one point into the bounds; the first point (first == 1) starts them.
+void Extend(double x, double y, int& first, double& minX, double& maxX, double& minY,
+            double& maxY) noexcept {
+    if (first == 1) {
+        minX = maxX = x;
+        minY = maxY = y;
+        first = 0;
+        return;
+    }
+    if (x < minX) minX = x;
+    if (y < minY) minY = y;
+    if (x > maxX) maxX = x;
+    if (y > maxY) maxY = y;
+}
+
 // Takes a run of points into the bounds as MW_UpdBndPt takes each point.
 void TakeRun(const MIFPtRun& run, int& first, double& minX, double& maxX, double& minY,
              double& maxY) noexcept {
-    for (size_t i = 0; i < run.Size(); ++i) {
-        const double x = run.Data()[i].x;
-        const double y = run.Data()[i].y;
-        if (first == 1) {
-            minX = maxX = x;
-            minY = maxY = y;
-            first = 0;
-            continue;
-        }
-        if (x < minX) minX = x;
-        if (y < minY) minY = y;
-        if (x > maxX) maxX = x;
-        if (y > maxY) maxY = y;
-    }
+    for (size_t i = 0; i < run.Size(); ++i)
+        Extend(run.Data()[i].x, run.Data()[i].y, first, minX, maxX, minY, maxY);
 }
 
 } // namespace
@@ -221,14 +224,5 @@ void MIFWriter::MW_UpdBndPt(const CFgnPt* pt) {
     if (pt == nullptr) return;
     const double x = Coordinate(&CFgnPt::GetX, pt);
     const double y = Coordinate(&CFgnPt::GetY, pt);
-    if (m_bFirstPt == 1) {
-        m_dMinX = m_dMaxX = x;
-        m_dMinY = m_dMaxY = y;
-        m_bFirstPt = 0;
-        return;
-    }
-    if (x < m_dMinX) m_dMinX = x;
-    if (y < m_dMinY) m_dMinY = y;
-    if (x > m_dMaxX) m_dMaxX = x;
-    if (y > m_dMaxY) m_dMaxY = y;
+    Extend(x, y, m_bFirstPt, m_dMinX, m_dMaxX, m_dMinY, m_dMaxY);
 }

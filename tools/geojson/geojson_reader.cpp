@@ -4,6 +4,7 @@
 // the feature and the member at fault.
 #include "geojson_reader.h"
 #include "geojson_scan.h"
+#include "json_text.h"
 
 #include <simdjson.h>
 
@@ -33,25 +34,6 @@ T Get(simdjson::simdjson_result<T>&& r, const std::string& member, const char* w
     T value;
     if (std::move(r).get(value) != simdjson::SUCCESS) Fail(member, what);
     return value;
-}
-
-void AppendJsonString(std::string& out, std::string_view text) {
-    static const char kHex[] = "0123456789abcdef";
-    out += '"';
-    for (char c : text) {
-        unsigned char u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (u < 0x20) {
-            out += "\\u00";
-            out += kHex[u >> 4];
-            out += kHex[u & 15];
-        } else {
-            out += c;
-        }
-    }
-    out += '"';
 }
 
 // A value as compact JSON text. The first pass bounded the nesting.

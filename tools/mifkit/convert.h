@@ -3,6 +3,7 @@
 #ifndef MIFKIT_CONVERT_H
 #define MIFKIT_CONVERT_H
 
+#include "json_text.h"
 #include "mifkit.h"
 
 #include <string>
@@ -74,8 +75,7 @@ void NestRings(std::vector<Ring> rings, Geometry& out);
 // infinity and not-a-number, so those give "null".
 void AppendNumber(std::string& out, double value);
 void AppendInteger(std::string& out, long long value);
-// A JSON string, quoted and escaped (the text must be UTF-8).
-void AppendJsonString(std::string& out, const std::string& text);
+using geojson::AppendJsonString;
 // A CSV field, quoted when it holds a delimiter, quote or line break.
 void AppendCsvField(std::string& out, const std::string& text);
 // The geometry as a GeoJSON object ("null" for none).
