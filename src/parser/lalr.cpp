@@ -459,20 +459,24 @@ const mif_lex_states_t* lalr_lex_states(const lalr_tables_t* t) {
 
 namespace {
 
-void set_token_value(int code, lalr_value_t* v) {
+void set_token_value(int code, lalr_value_t* v, int number_text) {
     std::memset(v, 0, sizeof *v);
     switch (code) {
     case MIF_TOK_INTEGER:
         v->i = F_Atoi(mif_lex_text());
         v->x = F_AtofN(mif_lex_text(), mif_lex_text_length());
+        if (number_text) v->str = F_StrDup(mif_lex_text());
         break;
     case MIF_TOK_REAL_FRACTION:
     case MIF_TOK_REAL_POINT:
     case MIF_TOK_REAL_EXPONENT:
         v->x = F_AtofN(mif_lex_text(), mif_lex_text_length());
+        if (number_text) v->str = F_StrDup(mif_lex_text());
         break;
     case MIF_TOK_WORD:
     case MIF_TOK_STRING:
+    case MIF_TOK_COLNAME:
+    case MIF_TOK_COLNAME_UNTYPED:
         v->str = F_StrDup(mif_lex_text());
         break;
     default:
@@ -498,7 +502,9 @@ int lalr_parse(lalr_run_t* run, lalr_action_fn act) {
     std::memset(&values[0], 0, sizeof values[0]);
     run->lookahead = -1;
     run->lexical_error = 0;
+    run->first_start = -1;
     int accepted = 0;
+    int fail_code = -1;
 
     for (;;) {
         int s = states[sp];
@@ -508,11 +514,15 @@ int lalr_parse(lalr_run_t* run, lalr_action_fn act) {
                 if (run->fast_read && s == run->fast_state) run->fast_read(run);
                 run->lookahead = mif_lex_next(t->lex_states, s);
                 if (run->lookahead == MIF_TOK_NO_MATCH) {
-                    if (!run->end_at_lexical_error) break;
+                    if (!run->end_at_lexical_error) {
+                        fail_code = MIF_TOK_NO_MATCH;
+                        break;
+                    }
                     run->lexical_error = 1;
+                    run->lexical_state = s;
                     run->lookahead = MIF_TOK_EOF;
                 }
-                set_token_value(run->lookahead, &lookahead_value);
+                set_token_value(run->lookahead, &lookahead_value, run->number_text);
             }
             int code = run->lookahead;
             int term = (code >= 0 && code <= token_code_limit) ? t->term_of_code[code] : -1;
@@ -521,7 +531,10 @@ int lalr_parse(lalr_run_t* run, lalr_action_fn act) {
                 accepted = 1;
                 break;
             }
-            if (a == 0) break;
+            if (a == 0) {
+                fail_code = code == MIF_TOK_EOF && run->lexical_error ? MIF_TOK_NO_MATCH : code;
+                break;
+            }
             if (a > 0) {
                 if (sp + 1 >= parse_stack_size) break;
                 sp++;
@@ -530,6 +543,8 @@ int lalr_parse(lalr_run_t* run, lalr_action_fn act) {
                 lookahead_value.str = nullptr;
                 // Nothing is scanned between a lookahead and its shift.
                 run->shifted_end = mif_lex_token_end();
+                if (run->first_start < 0) run->first_start = mif_lex_token_start();
+                if (run->note_shift && code >= run->note_from) run->note_shift(run, code);
                 run->lookahead = -1;
                 continue;
             }
@@ -554,14 +569,19 @@ int lalr_parse(lalr_run_t* run, lalr_action_fn act) {
         sp++;
         states[sp] = target;
         values[sp] = result;
-        // A counted list that just ended replaces any lookahead with its end.
+        // A counted list that just ended replaces any lookahead with its end;
+        // a tolerant grammar gets that lookahead again after the end.
         mif_src_t* src = mif_lex_current();
         if (src && src->count_done && run->lookahead >= 0) {
+            if (run->keep_lookahead_at_count_end && run->lookahead != MIF_TOK_EOF &&
+                !run->lexical_error)
+                src->pending = run->lookahead;
             run->lookahead = -1;
             release(&lookahead_value);
         }
     }
 
+    if (!accepted && run->on_fail) run->on_fail(run, states[sp], fail_code, values, sp);
     for (int k = 1; k <= sp; k++) release(&values[k]);
     release(&lookahead_value);
     return accepted;

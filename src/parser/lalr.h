@@ -64,13 +64,31 @@ typedef struct lalr_run {
     // error stays recorded in the source and lexical_error is set.
     int end_at_lexical_error;
     int lexical_error;
-    long shifted_end; // file offset after the last token shifted
+    int lexical_state; // the state whose scan found no class (when lexical_error)
+    long shifted_end;  // file offset after the last token shifted
     // When set, called each time the parser is about to scan a token in
     // fast_state. It may read input ahead the way the parser would from that
     // state and back to it (a grammar's fast path); the parser then scans as
     // usual.
     void (*fast_read)(struct lalr_run* run);
     int fast_state;
+    // Tolerant grammars: when a counted list ends while a lookahead is held,
+    // the lookahead is handed back to the lexer (it follows the end-of-list
+    // token) instead of being dropped.
+    int keep_lookahead_at_count_end;
+    // When set, number tokens also carry their text in str.
+    int number_text;
+    long first_start; // file offset of the first token shifted, -1 before it
+    // When set, called for every shifted token whose code is at least
+    // note_from (a grammar keeps track of keywords for its messages).
+    void (*note_shift)(struct lalr_run* run, int code);
+    int note_from;
+    // When set, called once when the parse fails, before the stack is freed:
+    // the state the parser was in, the token it could not take (its code;
+    // MIF_TOK_NO_MATCH when no class matched; -1 after a failed action or a
+    // full stack), and the stack's values[1..sp] (values[sp] on top).
+    void (*on_fail)(struct lalr_run* run, int state, int code, const struct lalr_value* values,
+                    int sp);
 } lalr_run_t;
 
 // Called on every reduction of a rule with a nonzero action. rhs[0..n) are
@@ -88,5 +106,8 @@ int lalr_parse(lalr_run_t* run, lalr_action_fn action);
 // life of the process.
 const lalr_tables_t* mif_header_tables(void);
 const lalr_tables_t* mif_object_tables(void);
+// The tolerant grammars: the contract's with the forms of tolerant reading added.
+const lalr_tables_t* mif_header_tolerant_tables(void);
+const lalr_tables_t* mif_object_tolerant_tables(void);
 
 #endif

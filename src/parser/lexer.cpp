@@ -42,6 +42,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -101,6 +102,12 @@ const token_def token_defs[] = {
     {MIF_KW_SPACING, MIF_KIND_KEYWORD, "spacing", "SPACING"},
     {MIF_KW_SYMBOL, MIF_KIND_KEYWORD, "symbol", "SYMBOL"},
     {MIF_KW_TEXT, MIF_KIND_KEYWORD, "text", "TEXT"},
+    {MIF_KW_DATETIME, MIF_KIND_KEYWORD, "datetime", "DATETIME"},
+    {MIF_KW_LARGEINT, MIF_KIND_KEYWORD, "largeint", "LARGEINT"},
+    {MIF_KW_TIME, MIF_KIND_KEYWORD, "time", "TIME"},
+    {MIF_KW_AFFINE, MIF_KIND_KEYWORD, "affine", "AFFINE"},
+    {MIF_KW_MULTIPOINT, MIF_KIND_KEYWORD, "multipoint", "MULTIPOINT"},
+    {MIF_KW_COLLECTION, MIF_KIND_KEYWORD, "collection", "COLLECTION"},
     {MIF_TOK_LPAREN, MIF_KIND_KEYWORD, "(", "'('"},
     {MIF_TOK_RPAREN, MIF_KIND_KEYWORD, ")", "')'"},
     {MIF_TOK_COMMA, MIF_KIND_KEYWORD, ",", "','"},
@@ -111,6 +118,8 @@ const token_def token_defs[] = {
     {MIF_TOK_REAL_EXPONENT, MIF_KIND_PATTERN, "^[+-]?[0-9]+[Ee][+-]?[0-9]+", "REAL_EXPONENT"},
     {MIF_TOK_WORD, MIF_KIND_WORD, "word", "WORD"},
     {MIF_TOK_STRING, MIF_KIND_STRING, "string", "STRING"},
+    {MIF_TOK_COLNAME, MIF_KIND_COLNAME, "column name", "COLNAME"},
+    {MIF_TOK_COLNAME_UNTYPED, MIF_KIND_COLNAME_UNTYPED, "untyped column", "COLNAME_UNTYPED"},
     {MIF_TOK_END_LIST, 0, nullptr, "END"}, // only from the counted-list mechanism
     {0, 0, nullptr, nullptr},
 };
@@ -186,6 +195,8 @@ void build_classes() {
         }
         case MIF_KIND_WORD:
         case MIF_KIND_STRING:
+        case MIF_KIND_COLNAME:
+        case MIF_KIND_COLNAME_UNTYPED:
             break;
         default:
             F_Printf("Unknown token type (%s) specified.\n", d->text);
@@ -290,10 +301,17 @@ void skip_space(mif_src_t* src) {
         const unsigned char* p = reinterpret_cast<const unsigned char*>(src->cur);
         const unsigned char* end = p + src->avail;
         int lines = 0;
+        const unsigned char* nl = nullptr;
         while (p < end && (lex.byte_class[*p] & BYTE_SPACE)) {
-            if (*p == '\n') ++lines;
+            if (*p == '\n') {
+                ++lines;
+                nl = p;
+            }
             ++p;
         }
+        if (nl != nullptr)
+            src->line_start = src->moved_bytes +
+                              static_cast<long>(reinterpret_cast<const char*>(nl) - src->buf) + 1;
         int skipped = static_cast<int>(p - reinterpret_cast<const unsigned char*>(src->cur));
         src->cur += skipped;
         src->avail -= skipped;
@@ -310,6 +328,10 @@ struct view {
     const unsigned char* p;
     int len;   // min(avail, half)
     int final; // nothing follows p[len - 1] in the input; p[len] is then 0
+    // Tolerant forms of numbers: blanks between a sign and the digits, and a
+    // comma between digits as the decimal point.
+    int sign_gap;
+    int comma_point;
 };
 
 // Sign, digits, point, fraction and exponents at the view start, measured
@@ -318,6 +340,9 @@ struct number_shape {
     int measured;
     int undecided;          // needed a byte past the view while input continues
     int sign;               // 0 or 1
+    int gap;                // blanks after the sign (tolerant reading)
+    int lead;               // sign + gap
+    int comma;              // the point is a decimal comma
     int digits;             // integer digits
     int point;              // a '.' follows the integer digits
     int fraction;           // digits after the point
@@ -353,17 +378,31 @@ void measure_number(const view& v, number_shape* n) {
     const unsigned char* p = v.p;
     n->measured = 1;
     n->sign = (p[0] == '+' || p[0] == '-') ? 1 : 0;
-    int i = n->sign;
+    n->gap = 0;
+    n->comma = 0;
+    int furthest = 0;
+    if (n->sign && v.sign_gap && (p[1] == ' ' || p[1] == '\t')) {
+        int j = 1;
+        while (j < v.len && (p[j] == ' ' || p[j] == '\t')) ++j;
+        furthest = j;
+        if (is_digit(p[j]) || (p[j] == '.' && is_digit(p[j + 1]))) n->gap = j - 1;
+    }
+    n->lead = n->sign + n->gap;
+    int i = n->lead;
     while (is_digit(p[i])) ++i;
-    int furthest = i;
+    if (i > furthest) furthest = i;
     int stop;
-    n->digits = i - n->sign;
+    n->digits = i - n->lead;
     n->exp_after_digits = 0;
     if (n->digits > 0) {
         n->exp_after_digits = exponent_at(p, i, &stop);
         if (stop > furthest) furthest = stop;
     }
     n->point = p[i] == '.';
+    if (!n->point && v.comma_point && p[i] == ',' && n->digits > 0 && is_digit(p[i + 1])) {
+        n->point = 1;
+        n->comma = 1;
+    }
     n->fraction = 0;
     n->exp_after_fraction = 0;
     if (n->point) {
@@ -384,15 +423,15 @@ int number_length(int code, const number_shape& n) {
     switch (code) {
     case MIF_TOK_REAL_FRACTION: // [+-]?[0-9]*\.[0-9]+(exp)?
         if (!n.point || n.fraction == 0) return 0;
-        return n.sign + n.digits + 1 + n.fraction + n.exp_after_fraction;
+        return n.lead + n.digits + 1 + n.fraction + n.exp_after_fraction;
     case MIF_TOK_REAL_POINT: // [+-]?[0-9]+\.[0-9]*(exp)?
         if (n.digits == 0 || !n.point) return 0;
-        return n.sign + n.digits + 1 + n.fraction + n.exp_after_fraction;
+        return n.lead + n.digits + 1 + n.fraction + n.exp_after_fraction;
     case MIF_TOK_REAL_EXPONENT: // [+-]?[0-9]+[Ee][+-]?[0-9]+
         if (n.digits == 0 || n.exp_after_digits == 0) return 0;
-        return n.sign + n.digits + n.exp_after_digits;
+        return n.lead + n.digits + n.exp_after_digits;
     case MIF_TOK_INTEGER: // [+-]?[0-9]+
-        return n.digits == 0 ? 0 : n.sign + n.digits;
+        return n.digits == 0 ? 0 : n.lead + n.digits;
     default:
         return 0;
     }
@@ -468,6 +507,8 @@ view token_view(mif_src_t* src) {
     v.p = reinterpret_cast<const unsigned char*>(src->cur);
     v.len = src->avail < src->half ? src->avail : src->half;
     v.final = src->avail <= src->half ? input_ends_after_window(src) : 0;
+    v.sign_gap = src->tolerant;
+    v.comma_point = src->decimal_comma;
     return v;
 }
 
@@ -535,10 +576,135 @@ struct code_cursor {
     }
 };
 
+// ---- column names (tolerant reading) ---------------------------------------
+
+// The type words of a column line, as keywords (any case, next byte not examined).
+const char* const column_types[] = {"char", "integer", "smallint", "decimal", "float",
+                                    "date", "logical", "largeint", "time",    "datetime"};
+
+bool starts_with_nocase(const unsigned char* p, int n, const char* word) {
+    int k = 0;
+    for (; word[k] != 0; ++k)
+        if (k >= n || lex.lower[p[k]] != static_cast<unsigned char>(word[k])) return false;
+    return true;
+}
+
+// Whether a column type keyword starts at p, as the type classes would match it.
+bool type_keyword_at(const unsigned char* p, int n) {
+    for (const char* type : column_types)
+        if (starts_with_nocase(p, n, type)) return true;
+    return false;
+}
+
+// Whether the blank-separated word p[0..n) is a type word: a type keyword
+// alone, or followed by "(".
+bool is_type_word(const unsigned char* p, int n) {
+    for (const char* type : column_types) {
+        int k = static_cast<int>(strlen(type));
+        if (n >= k && starts_with_nocase(p, n, type) && (n == k || p[k] == '(')) return true;
+    }
+    return false;
+}
+
+bool is_blank(unsigned char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// A column name for the tolerant header grammar. When the next token after
+// the first word is a type keyword, or cannot be seen, the name is that word,
+// as the contract's word class reads it (class `typed` only). Otherwise the
+// line decides: its last type word after the first word ends a name of
+// several words (typed); a line without one is a column without a type,
+// named by the whole line (untyped), unless it is "Data" alone. Inner blanks
+// of a name become '_'. Sets src->colname_form; 0 when the class does not match.
+int match_colname(mif_src_t* src, const view& v, int* lines, bool typed) {
+    const unsigned char* p = v.p;
+    int i = 0;
+    int nl = 0;
+    while (i < v.len && (lex.byte_class[p[i]] & BYTE_SPACE)) nl += p[i++] == '\n';
+    if (i == v.len) return 0;
+    const int start = i;
+    src->colname_form = 0;
+    auto plain = [&](int end) {
+        if (!typed) return 0;
+        memcpy(src->text, p + start, static_cast<size_t>(end - start));
+        src->text_length = end - start;
+        *lines = nl;
+        return end;
+    };
+    if (p[i] == ',') return plain(i + 1);
+    while (i < v.len && !(lex.byte_class[p[i]] & BYTE_WORD_STOP)) ++i;
+    if (i == start || (i == v.len && !v.final)) return 0;
+    const int first_end = i;
+    int q = first_end;
+    while (q < v.len && (lex.byte_class[p[q]] & BYTE_SPACE)) ++q;
+    if (q == v.len && !v.final) return plain(first_end);
+    if (q < v.len && type_keyword_at(p + q, v.len - q)) return plain(first_end);
+
+    int eol = first_end;
+    while (eol < v.len && p[eol] != '\n') ++eol;
+    if (eol == v.len && !v.final) return plain(first_end);
+    // The words of the line after the first: the last type word ends the name.
+    int type_at = -1;
+    for (int k = first_end; k < eol;) {
+        while (k < eol && is_blank(p[k])) ++k;
+        int w = k;
+        while (k < eol && !is_blank(p[k])) ++k;
+        if (k > w && is_type_word(p + w, k - w)) type_at = w;
+    }
+    int name_end = type_at >= 0 ? type_at : eol;
+    while (name_end > start && is_blank(p[name_end - 1])) --name_end;
+    if (type_at < 0) {
+        if (!typed && name_end - start == 4 && starts_with_nocase(p + start, 4, "data")) return 0;
+    }
+    if (typed != (type_at >= 0)) return 0;
+    int out = 0;
+    for (int k = start; k < name_end;) {
+        if (is_blank(p[k])) {
+            while (k < name_end && is_blank(p[k])) ++k;
+            src->text[out++] = '_';
+            continue;
+        }
+        src->text[out++] = static_cast<char>(p[k++]);
+    }
+    src->text_length = out;
+    src->colname_form = typed ? MIF_FORM_COLNAME_WORDS : MIF_FORM_COLNAME_UNTYPED;
+    *lines = nl;
+    return typed ? type_at : eol;
+}
+
+// The digits around a ',' at c (digits, ',', digits) into out, as a number
+// written with a decimal comma would read.
+void glued_text(const mif_src_t* src, const char* c, char* out, size_t size) {
+    const char* from = c;
+    while (from > src->buf && c - from < 15 && is_digit(static_cast<unsigned char>(from[-1])))
+        --from;
+    if (from > src->buf && (from[-1] == '-' || from[-1] == '+')) --from;
+    const char* to = c + 1;
+    const char* end = src->cur + src->avail;
+    while (to < end && to - c < 16 && is_digit(static_cast<unsigned char>(*to))) ++to;
+    size_t n = static_cast<size_t>(to - from);
+    if (n >= size) n = size - 1;
+    memcpy(out, from, n);
+    out[n] = 0;
+}
+
+long position_now(const mif_src_t* src) {
+    return src->moved_bytes + static_cast<long>(src->cur - src->buf);
+}
+
+long line_now(const mif_src_t* src) {
+    return src->moved_lines + src->window_lines + 1;
+}
+
 // Steps 4 to 8 of a scan, after the flags have been served.
 template <typename Cursor>
 int scan(mif_src_t* src, Cursor cands) {
     shrink_text(src);
+    // The end of the previous token, for messages about what is missing after it.
+    src->gap_offset = position_now(src);
+    src->gap_line = line_now(src);
+    src->gap_line_start = src->line_start;
     skip_space(src);
     if (src->avail == 0) {
         src->last = MIF_TOK_EOF;
@@ -549,7 +715,7 @@ int scan(mif_src_t* src, Cursor cands) {
 
     number_shape shape;
     shape.measured = 0;
-    const long start = src->moved_bytes + static_cast<long>(src->cur - src->buf);
+    const long start = position_now(src);
     while (const mif_tokclass_t* cls = cands.next()) {
         int consumed = 0;
         int lines = 0;
@@ -578,21 +744,90 @@ int scan(mif_src_t* src, Cursor cands) {
             }
             break;
         }
+        case MIF_KIND_COLNAME:
+        case MIF_KIND_COLNAME_UNTYPED:
+            consumed = match_colname(src, v, &lines, cls->kind == MIF_KIND_COLNAME);
+            break;
         default:
             break;
         }
         if (consumed == 0) continue;
+        int reshaped = 0; // a number written in a tolerant form
         if (copy) {
-            memcpy(src->text, src->cur, static_cast<size_t>(consumed));
-            src->text_length = consumed;
+            if (cls->kind == MIF_KIND_PATTERN && (shape.gap > 0 || shape.comma)) {
+                // The number as it reads: no blanks after the sign, a point for the comma.
+                int out = 0;
+                for (int k = 0; k < consumed; ++k) {
+                    if (k >= shape.sign && k < shape.lead) continue;
+                    char c = src->cur[k];
+                    src->text[out++] = c == ',' ? '.' : c;
+                }
+                src->text_length = out;
+                reshaped = shape.gap > 0 ? MIF_FORM_SIGN_BLANK : MIF_FORM_DECIMAL_COMMA;
+            } else {
+                memcpy(src->text, src->cur, static_cast<size_t>(consumed));
+                src->text_length = consumed;
+            }
         }
         src->text[src->text_length] = 0;
+        if (cls->code == MIF_TOK_COMMA) {
+            const char* c = src->cur;
+            src->comma_glued = c > src->buf && is_digit(static_cast<unsigned char>(c[-1])) &&
+                               is_digit(static_cast<unsigned char>(c[1]));
+            if (src->comma_glued) glued_text(src, c, src->glued_text, sizeof src->glued_text);
+        }
+        src->prev_start = src->token_start;
+        src->prev_line = src->token_line;
+        src->prev_line_start = src->token_line_start;
+        src->token_line = line_now(src);
+        src->token_line_start = src->line_start;
+        const char* before = src->cur;
         src->cur += consumed;
         src->avail -= consumed;
         src->window_lines += lines;
+        if (lines > 0) {
+            const void* nl = memrchr(before, '\n', static_cast<size_t>(consumed));
+            if (nl != nullptr)
+                src->line_start =
+                    start + static_cast<long>(static_cast<const char*>(nl) - before) + 1;
+        }
         src->last = cls->code;
         src->token_start = start;
         src->token_end = start + consumed;
+        if (reshaped != 0 && !mif_warn_wanted(src, reshaped)) {
+            // reported already, or nobody listens
+        } else if (reshaped == MIF_FORM_SIGN_BLANK) {
+            std::string raw(before, static_cast<size_t>(consumed));
+            mif_warn(MIF_FORM_SIGN_BLANK, ("read `" + raw + "` as the number " + src->text +
+                                           " (a blank between a sign and its number)")
+                                              .c_str());
+        } else if (reshaped == MIF_FORM_DECIMAL_COMMA) {
+            std::string raw(before, static_cast<size_t>(consumed));
+            mif_warn(MIF_FORM_DECIMAL_COMMA, ("read `" + raw + "` as the number " + src->text +
+                                              " (the decimal-comma setting)")
+                                                 .c_str());
+        }
+        if (src->colname_form != 0 &&
+            (cls->kind == MIF_KIND_COLNAME || cls->kind == MIF_KIND_COLNAME_UNTYPED) &&
+            mif_warn_wanted(src, src->colname_form)) {
+            const char* from = before;
+            while (from < src->cur &&
+                   (lex.byte_class[static_cast<unsigned char>(*from)] & BYTE_SPACE))
+                ++from;
+            const char* to = src->cur;
+            while (to > from && is_blank(static_cast<unsigned char>(to[-1]))) --to;
+            std::string raw(from, static_cast<size_t>(to - from));
+            if (src->colname_form == MIF_FORM_COLNAME_WORDS)
+                mif_warn(MIF_FORM_COLNAME_WORDS, ("read the column name of several words `" + raw +
+                                                  "` as `" + src->text + "`")
+                                                     .c_str());
+            else
+                mif_warn(MIF_FORM_COLNAME_UNTYPED,
+                         ("read the column line `" + raw + "`, which has no type, as `" +
+                          src->text + "` Char(254)")
+                             .c_str());
+        }
+        src->colname_form = 0;
         return cls->code;
     }
     set_text_empty(src);
@@ -625,6 +860,8 @@ bool general_number(const unsigned char* p, int len, coord_token* out) {
     v.p = p;
     v.len = len;
     v.final = 0;
+    v.sign_gap = 0;
+    v.comma_point = 0;
     number_shape shape;
     measure_number(v, &shape);
     if (shape.undecided) return false;
@@ -675,15 +912,26 @@ bool read_number(const unsigned char* p, int len, coord_token* out) {
     return true;
 }
 
-bool peek_coord(const mif_src_t* src, int* at, int* lines, coord_token* out) {
+bool peek_coord(const mif_src_t* src, int* at, int* lines, int* last_nl, coord_token* out) {
     const unsigned char* base = reinterpret_cast<const unsigned char*>(src->cur);
     const int avail = src->avail;
     int i = *at;
     int nl = 0;
     for (int pass = 0;; ++pass) {
-        while (i < avail && (lex.byte_class[base[i]] & BYTE_SPACE)) nl += base[i++] == '\n';
+        while (i < avail && (lex.byte_class[base[i]] & BYTE_SPACE)) {
+            if (base[i] == '\n') {
+                ++nl;
+                *last_nl = i;
+            }
+            ++i;
+        }
         if (i >= avail) return false;
         if (base[i] != ',' || pass > 0) break;
+        // A comma between two digits may be a decimal comma: the general path
+        // reads it and notes it for the messages.
+        const bool digit_before =
+            i > 0 ? is_digit(base[i - 1]) : (src->cur > src->buf && is_digit(base[-1]));
+        if (digit_before && is_digit(base[i + 1])) return false;
         ++i; // the ',' token; the number must follow
     }
     if (!read_number(base + i, avail - i < src->half ? avail - i : src->half, out)) return false;
@@ -793,6 +1041,7 @@ void mif_close(mif_src_t* src) {
     if (current == src) current = nullptr;
     if (src->file != nullptr) fclose(src->file);
     if (src->free_grammar_data != nullptr) src->free_grammar_data(src->grammar_data);
+    F_Free(src->err_message);
     F_Free(src->text);
     F_Free(src->buf);
     F_Free(src->path);
@@ -889,14 +1138,20 @@ int mif_lex_text_length(void) {
 
 int mif_lex_coord_pair(double* x, double* y) {
     mif_src_t* src = current;
-    if (src == nullptr || src->stop || src->count_done || src->pending != 0) return 0;
+    if (src == nullptr || src->stop || src->count_done || src->pending != 0 || src->decimal_comma)
+        return 0;
     fill(src); // what the next scan would do first
     int at = 0;
     int lines = 0;
+    int last_nl = 0;
     coord_token first;
     coord_token second;
-    if (!peek_coord(src, &at, &lines, &first) || !peek_coord(src, &at, &lines, &second)) return 0;
-    const long start = src->moved_bytes + static_cast<long>(src->cur - src->buf) + second.start;
+    if (!peek_coord(src, &at, &lines, &last_nl, &first) ||
+        !peek_coord(src, &at, &lines, &last_nl, &second))
+        return 0;
+    const long here = src->moved_bytes + static_cast<long>(src->cur - src->buf);
+    const long start = here + second.start;
+    if (lines > 0) src->line_start = here + last_nl + 1;
     memcpy(src->text, src->cur + second.start, static_cast<size_t>(second.length));
     src->text[second.length] = 0;
     src->text_length = second.length;
@@ -961,4 +1216,215 @@ void mif_lex_set_window_half(int bytes) {
     if (bytes < MIF_WINDOW_HALF_MIN) bytes = MIF_WINDOW_HALF_MIN;
     if (bytes > MIF_WINDOW_HALF) bytes = MIF_WINDOW_HALF;
     window_half.store(bytes, std::memory_order_relaxed);
+}
+
+// ---- tolerant reading, messages, skipping -----------------------------------
+
+int mif_warn_wanted(const mif_src_t* src, int form) {
+    return src != nullptr && src->warn != nullptr && form > 0 && form < 32 &&
+           !(src->warned & (1u << form));
+}
+
+void mif_warn_at(mif_src_t* src, int form, long offset, long line, long column, const char* text) {
+    if (!mif_warn_wanted(src, form)) return;
+    src->warned |= 1u << form;
+    src->warn(src->warn_sink, form, offset, line, column, text != nullptr ? text : "");
+}
+
+void mif_warn(int form, const char* text) {
+    mif_src_t* src = current;
+    if (src == nullptr) return;
+    mif_pos_t at = mif_lex_token_pos();
+    mif_warn_at(src, form, at.offset, at.line, at.column, text);
+}
+
+void mif_lex_skip_bom(mif_src_t* src) {
+    if (src == nullptr || !src->tolerant || position_now(src) != 0) return;
+    fill(src);
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(src->cur);
+    if (src->avail >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) {
+        src->cur += 3;
+        src->avail -= 3;
+        src->bom = 1;
+        src->line_start = 3; // columns count from the first character after it
+    }
+}
+
+namespace {
+
+mif_pos_t make_pos(long offset, long line, long line_start) {
+    mif_pos_t at;
+    at.offset = offset;
+    at.line = line;
+    at.column = offset >= line_start ? offset - line_start + 1 : 1;
+    return at;
+}
+
+} // namespace
+
+mif_pos_t mif_lex_cursor_pos(void) {
+    mif_src_t* src = current;
+    if (src == nullptr) return make_pos(0, 0, 0);
+    return make_pos(position_now(src), line_now(src), src->line_start);
+}
+
+mif_pos_t mif_lex_token_pos(void) {
+    mif_src_t* src = current;
+    if (src == nullptr) return make_pos(0, 0, 0);
+    if (src->token_line == 0) return mif_lex_cursor_pos();
+    return make_pos(src->token_start, src->token_line, src->token_line_start);
+}
+
+mif_pos_t mif_lex_prev_token_pos(void) {
+    mif_src_t* src = current;
+    if (src == nullptr || src->prev_line == 0) return mif_lex_token_pos();
+    return make_pos(src->prev_start, src->prev_line, src->prev_line_start);
+}
+
+mif_pos_t mif_lex_prev_end_pos(void) {
+    mif_src_t* src = current;
+    if (src == nullptr || src->gap_line == 0) return mif_lex_token_pos();
+    return make_pos(src->gap_offset, src->gap_line, src->gap_line_start);
+}
+
+void mif_lex_peek_word(char* out, int size) {
+    if (out == nullptr || size <= 0) return;
+    out[0] = 0;
+    mif_src_t* src = current;
+    if (src == nullptr) return;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(src->cur);
+    int n = 0;
+    while (n < src->avail && n < size - 1 && p[n] != 0 && !(lex.byte_class[p[n]] & BYTE_SPACE)) ++n;
+    memcpy(out, p, static_cast<size_t>(n));
+    out[n] = 0;
+}
+
+void mif_set_error_message(mif_src_t* src, const char* text, long line, long column) {
+    if (src == nullptr) return;
+    F_Free(src->err_message);
+    src->err_message = F_StrDup(text != nullptr ? text : "");
+    src->err_msg_line = line;
+    src->err_msg_column = column;
+}
+
+const char* mif_src_error_message(const mif_src_t* src, long* line, long* column) {
+    if (src == nullptr || src->err_message == nullptr) return nullptr;
+    if (line != nullptr) *line = src->err_msg_line;
+    if (column != nullptr) *column = src->err_msg_column;
+    return src->err_message;
+}
+
+namespace {
+
+// Moves the scan position n bytes on (within the window), counting lines.
+void consume(mif_src_t* src, int n) {
+    const char* from = src->cur;
+    int lines = 0;
+    const char* nl = nullptr;
+    for (int k = 0; k < n; ++k)
+        if (from[k] == '\n') {
+            ++lines;
+            nl = from + k;
+        }
+    if (nl != nullptr) src->line_start = position_now(src) + static_cast<long>(nl - from) + 1;
+    src->cur += n;
+    src->avail -= n;
+    src->window_lines += lines;
+}
+
+// Whether one of the keywords, as a whole word in any case, is at p (n bytes).
+bool keyword_at(const unsigned char* p, int n, const int* keywords) {
+    for (const int* k = keywords; k != nullptr && *k != 0; ++k) {
+        if (*k <= 0 || *k >= 256 || lex.classes[*k].kind != MIF_KIND_KEYWORD) continue;
+        const mif_tokclass_t& cls = lex.classes[*k];
+        if (n < cls.length) continue;
+        bool same = true;
+        for (int i = 0; same && i < cls.length; ++i)
+            same = lex.lower[p[i]] == static_cast<unsigned char>(cls.text[i]);
+        if (!same) continue;
+        unsigned char after = n > cls.length ? p[cls.length] : 0;
+        bool word = (after >= 'a' && after <= 'z') || (after >= 'A' && after <= 'Z') ||
+                    (after >= '0' && after <= '9') || after == '_';
+        if (!word) return true;
+    }
+    return false;
+}
+
+// Whether only blanks stand between the start of the line and offset (as far
+// as the window still holds the line).
+bool starts_line(const mif_src_t* src, long offset, long line_start) {
+    long from = line_start > src->moved_bytes ? line_start : src->moved_bytes;
+    for (long at = from; at < offset; ++at) {
+        long k = at - src->moved_bytes;
+        if (k < 0 || k >= static_cast<long>(src->cur - src->buf) + src->avail) break;
+        if (!is_blank(static_cast<unsigned char>(src->buf[k]))) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void mif_lex_resync(mif_src_t* src, const int* keywords) {
+    if (src == nullptr) return;
+    mif_src_t* was = current;
+    current = src;
+    const int code = src->err_code;
+    bool resumed = false;
+    if (code == MIF_ERR_LEXICAL) {
+        // A scan that failed stopped at the text; a keyword there begins the next object.
+        fill(src);
+        const long at = position_now(src);
+        resumed =
+            at > src->obj_start && starts_line(src, at, src->line_start) &&
+            keyword_at(reinterpret_cast<const unsigned char*>(src->cur), src->avail, keywords);
+    } else if (code == MIF_ERR_SYNTAX && src->token_start > src->obj_start &&
+               src->token_end == position_now(src)) {
+        // The grammar refused the token it had just read: give it back when it begins an object.
+        bool listed = false;
+        for (const int* k = keywords; k != nullptr && *k != 0; ++k)
+            listed = listed || *k == src->last;
+        if (listed && starts_line(src, src->token_start, src->token_line_start)) {
+            src->pending = src->last;
+            resumed = true;
+        }
+    }
+    src->err_code = MIF_ERR_NONE;
+    src->err_offset = 0;
+    src->err_line = 0;
+    F_Free(src->err_message);
+    src->err_message = nullptr;
+    src->stop = 0;
+    src->count_done = 0;
+    if (!resumed) src->pending = 0;
+    for (mif_count_level_t& c : src->counts) c = mif_count_level_t{0, 0};
+    if (!resumed) {
+        // On to the end of this line, then to the first line whose first word is a keyword.
+        bool line_begins = false;
+        for (;;) {
+            fill(src);
+            if (src->avail == 0) break;
+            if (line_begins) {
+                int k = 0;
+                while (k < src->avail && is_blank(static_cast<unsigned char>(src->cur[k]))) ++k;
+                if (k == src->avail && !src->eof) {
+                    consume(src, k);
+                    continue;
+                }
+                consume(src, k);
+                fill(src);
+                if (keyword_at(reinterpret_cast<const unsigned char*>(src->cur), src->avail,
+                               keywords))
+                    break;
+                line_begins = false;
+            }
+            const void* nl = memchr(src->cur, '\n', static_cast<size_t>(src->avail));
+            if (nl == nullptr) {
+                consume(src, src->avail);
+                continue;
+            }
+            consume(src, static_cast<int>(static_cast<const char*>(nl) - src->cur) + 1);
+            line_begins = true;
+        }
+    }
+    current = was;
 }

@@ -41,6 +41,13 @@ enum {
     MIF_TOK_REAL_EXPONENT = 18, // 1e5
     MIF_TOK_INTEGER = 19,
     MIF_TOK_END_LIST = 20, // only from the counted-list mechanism
+    // Tolerant reading: a column name (possibly of several words) whose line
+    // holds a type, and a column line without a type.
+    MIF_TOK_COLNAME = 21,
+    MIF_TOK_COLNAME_UNTYPED = 22,
+
+    // Tolerant reading: tried before "date", which is a prefix of it.
+    MIF_KW_DATETIME = 100,
 
     // header keywords
     MIF_KW_BOUNDS = 101,
@@ -63,6 +70,10 @@ enum {
     MIF_KW_UNIQUE,
     MIF_KW_UNITS,
     MIF_KW_VERSION, // 120
+    // Tolerant reading
+    MIF_KW_LARGEINT = 121,
+    MIF_KW_TIME,
+    MIF_KW_AFFINE,
 
     // object keywords
     MIF_KW_ANGLE = 200,
@@ -91,6 +102,9 @@ enum {
     MIF_KW_SPACING,
     MIF_KW_SYMBOL,
     MIF_KW_TEXT, // 225
+    // Tolerant reading
+    MIF_KW_MULTIPOINT = 226,
+    MIF_KW_COLLECTION,
 
     MIF_TOK_NO_MATCH = 257,
 };
@@ -115,7 +129,35 @@ enum {
     MIF_KIND_PATTERN = 2, // one of the number patterns
     MIF_KIND_WORD = 5,    // run up to white space or ','; ',' alone is a word
     MIF_KIND_STRING = 7,  // "..." with "" standing for one quote
+    // Tolerant reading: the rest of a column line up to its last type word
+    // (typed) or the whole line when it holds none (untyped); see lexer.cpp.
+    MIF_KIND_COLNAME = 8,
+    MIF_KIND_COLNAME_UNTYPED = 9,
 };
+
+// The forms tolerant reading accepts; each is reported once per form as a
+// warning through the source's sink.
+enum {
+    MIF_FORM_LARGEINT = 1,      // LargeInt columns (a type of Version 900 files)
+    MIF_FORM_TIME,              // Time columns (likewise)
+    MIF_FORM_DATETIME,          // DateTime columns (likewise)
+    MIF_FORM_MULTIPOINT,        // Multipoint objects
+    MIF_FORM_COLLECTION,        // Collection objects
+    MIF_FORM_PROJ_DECIMALS,     // decimals among the Projection numbers (custom datum)
+    MIF_FORM_NONEARTH_NOBOUNDS, // NonEarth without Bounds
+    MIF_FORM_SIGN_BLANK,        // a blank between a sign and its number
+    MIF_FORM_BOM,               // a UTF-8 byte order mark
+    MIF_FORM_COLNAME_WORDS,     // a column name of several words
+    MIF_FORM_COLNAME_UNTYPED,   // a column line without a type
+    MIF_FORM_AFFINE,            // Affine Units in a CoordSys clause
+    MIF_FORM_TRANSFORM_REALS,   // real numbers in Transform
+    MIF_FORM_DECIMAL_COMMA,     // decimal commas, read by the decimal-comma setting
+    MIF_FORM_COUNT
+};
+
+// Where a warning goes: form, file offset, 1-based line and byte column, text.
+typedef void (*mif_warn_fn)(void* sink, int form, long offset, long line, long column,
+                            const char* text);
 
 // One slot of the 256-entry class table, indexed by token code; kind 0 never
 // matches. Words and strings are matched straight into the source's token
@@ -163,6 +205,35 @@ typedef struct mif_src {
     // A grammar's buffers kept from one run to the next; freed by mif_close.
     void* grammar_data;
     void (*free_grammar_data)(void* data);
+
+    // Reading options, set right after opening; 0 is the contract's reading.
+    int tolerant;      // the tolerant grammars, sign-blank numbers, a byte order mark
+    int decimal_comma; // set after the header: a comma between digits is a decimal point
+    int bom;           // a UTF-8 byte order mark was dropped at the start
+    mif_warn_fn warn;  // where tolerant forms are reported (NULL: nowhere)
+    void* warn_sink;
+    unsigned warned; // bit 1 << form: that form was reported from this source
+
+    // Positions for messages: lines start after a LF; columns count bytes from 1.
+    long line_start; // file offset of the current line's first byte
+    long token_line; // line of the last token's start
+    long token_line_start;
+    long prev_start; // start of the token before the last one
+    long prev_line;
+    long prev_line_start;
+    long gap_offset; // end of the token before the last one
+    long gap_line;
+    long gap_line_start;
+    long obj_start;  // offset of the first token of the last object run
+    int glued_comma; // the last object run read "digits,digits" as two coordinates
+    long glued_line; // the line and column of the first such comma
+    long glued_column;
+    char glued_text[40];
+    int comma_glued;   // the last ',' token stood between two digits
+    int colname_form;  // the column name matched last: 0 plain, else its MIF_FORM_*
+    char* err_message; // why the parse failed, in the user's words; NULL when none
+    long err_msg_line; // where the fault is (may differ from err_offset/err_line)
+    long err_msg_column;
 } mif_src_t;
 
 typedef struct mif_error {
@@ -264,6 +335,48 @@ void mif_count_step(int level);  // after target items: the next token is 20
 // already recorded is kept. No current source: nothing happens.
 void mif_set_error(int code);
 mif_error_t mif_src_error(const mif_src_t* src); // all 0 for NULL
+
+// ---- tolerant reading, messages, skipping --------------------------------
+
+// Whether a warning of form would still be reported from src (it has a sink
+// and has not reported that form yet); lets callers skip building its text.
+int mif_warn_wanted(const mif_src_t* src, int form);
+// Reports form at the start of the last token returned (or at offset/line/
+// column when line > 0) to the current source's sink; nothing without one.
+void mif_warn(int form, const char* text);
+void mif_warn_at(mif_src_t* src, int form, long offset, long line, long column, const char* text);
+
+// Drops a UTF-8 byte order mark at the very start of a tolerant source
+// (sets bom); called by the header grammar before its first token.
+void mif_lex_skip_bom(mif_src_t* src);
+
+// A position in the file: byte offset, 1-based line and byte column.
+typedef struct mif_pos {
+    long offset;
+    long line;
+    long column;
+} mif_pos_t;
+// The scan position of the current source (where a failed scan stopped).
+mif_pos_t mif_lex_cursor_pos(void);
+// The start of the last token returned, the start of the token before it,
+// and the end of the token before it.
+mif_pos_t mif_lex_token_pos(void);
+mif_pos_t mif_lex_prev_token_pos(void);
+mif_pos_t mif_lex_prev_end_pos(void);
+// Up to size - 1 bytes of the text at the scan position, up to white space
+// (what a failed scan stopped at), into out; "" at the end of input.
+void mif_lex_peek_word(char* out, int size);
+
+// Keeps a copy of text as the source's error message, at line and column.
+void mif_set_error_message(mif_src_t* src, const char* text, long line, long column);
+// The message of the source's error, or NULL; line and column when not NULL.
+const char* mif_src_error_message(const mif_src_t* src, long* line, long* column);
+
+// After an object run failed: clears the error and goes on at the next line
+// that starts with one of the keywords (0-terminated codes), or at the end of
+// input. The token the run failed at is taken when it starts a line with such
+// a keyword and lies after the object's first token (obj_start).
+void mif_lex_resync(mif_src_t* src, const int* keywords);
 
 // Test hook: the window half size (default and maximum MIF_WINDOW_HALF,
 // minimum MIF_WINDOW_HALF_MIN); takes effect for sources opened afterwards.

@@ -76,6 +76,16 @@ int read_line(mid_src_t* mid, bool append) {
             mid->block_pos = 0;
             mid->block_len = static_cast<int>(fread(mid->block, 1, MID_READ_BLOCK, mid->file));
             if (mid->block_len == 0) break; // end of file, or a failed read ends it
+            if (mid->at_start) {
+                mid->at_start = 0;
+                const unsigned char* b = reinterpret_cast<const unsigned char*>(mid->block);
+                if (mid->drop_bom && mid->block_len >= 3 && b[0] == 0xEF && b[1] == 0xBB &&
+                    b[2] == 0xBF) {
+                    mid->block_pos = 3;
+                    mid->bom = 1;
+                    continue;
+                }
+            }
         }
         const char* start = mid->block + mid->block_pos;
         int avail = mid->block_len - mid->block_pos;
@@ -163,6 +173,9 @@ mid_src_t* mid_open(const char* path, const char* delimiter, int ncols) {
     mid->block_len = 0;
     mid->block_pos = 0;
     mid->overlong = 0;
+    mid->drop_bom = 0;
+    mid->bom = 0;
+    mid->at_start = 1;
     mid->line = F_DStrCreate(512);
     mid->block = static_cast<char*>(F_Alloc(MID_READ_BLOCK));
     return mid;
@@ -253,6 +266,7 @@ int mid_rewind(mid_src_t* mid) {
     mid->block_len = 0;
     mid->block_pos = 0;
     mid->overlong = 0;
+    mid->at_start = 1;
     return 1;
 }
 

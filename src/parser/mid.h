@@ -37,6 +37,9 @@ typedef struct mid_src {
     int block_len;    // bytes in block
     int block_pos;    // next unread byte in block
     int overlong;     // a line exceeded MID_MAX_LINE: no more rows until a rewind
+    int drop_bom;     // tolerant reading: a UTF-8 byte order mark at the start is dropped
+    int bom;          // one was dropped
+    int at_start;     // nothing read since the opening or the last rewind
 } mid_src_t;
 
 // delimiter is the header's delimiter cell (may be NULL: TAB). A cell

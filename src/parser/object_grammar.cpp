@@ -13,12 +13,16 @@
 // makes the lexer produce the end-of-list token after that many items.
 #include "parser/growth.h"
 #include "parser/lalr.h"
+#include "parser/messages.h"
 #include "parser/parser.h"
 #include "runtime/zev.h"
 
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -65,8 +69,16 @@ enum object_action {
     A_JUSTIFY_RIGHT,
     A_LABEL_SIMPLE,
     A_LABEL_ARROW,
-    A_FIRST,  // $$ = $1
-    A_SECOND, // $$ = $2 (after a comma)
+    A_FIRST,        // $$ = $1
+    A_SECOND,       // $$ = $2 (after a comma)
+    A_COORD_SECOND, // $$ = $2, a coordinate after a comma
+    // tolerant reading
+    A_MULTIPOINT_START,
+    A_MULTIPOINT_HEAD,
+    A_MULTIPOINT_END,
+    A_COLLECTION_START,
+    A_COLLECTION_END,
+    A_PART,
 };
 
 const lalr_rule_t object_rules[] = {
@@ -170,10 +182,31 @@ const lalr_rule_t object_rules[] = {
     {"coord", "REAL_FRACTION", A_FIRST},
     {"coord", "REAL_POINT", A_FIRST},
     {"coord", "REAL_EXPONENT", A_FIRST},
-    {"coord", "',' INT", A_SECOND},
-    {"coord", "',' REAL_FRACTION", A_SECOND},
-    {"coord", "',' REAL_POINT", A_SECOND},
-    {"coord", "',' REAL_EXPONENT", A_SECOND},
+    {"coord", "',' INT", A_COORD_SECOND},
+    {"coord", "',' REAL_FRACTION", A_COORD_SECOND},
+    {"coord", "',' REAL_POINT", A_COORD_SECOND},
+    {"coord", "',' REAL_EXPONENT", A_COORD_SECOND},
+};
+
+// Tolerant reading: Multipoint and Collection objects (a Collection's parts
+// are Points, Lines, Plines, Regions and Multipoints with their clauses).
+// The contract's rules stay as they are.
+const lalr_rule_t tolerant_added[] = {
+    {"object", "multipoint", A_NONE},
+    {"object", "collection", A_NONE},
+    {"multipoint", "multipoint_head symbols", A_MULTIPOINT_END},
+    // The points are one section, so the fast path reads them as a section's.
+    {"multipoint_head", "multipoint_start section", A_MULTIPOINT_HEAD},
+    {"multipoint_start", "MULTIPOINT", A_MULTIPOINT_START},
+    {"collection", "collection_head parts END", A_COLLECTION_END},
+    {"collection_head", "COLLECTION int", A_COLLECTION_START},
+    {"parts", "", A_NONE},
+    {"parts", "parts part", A_PART},
+    {"part", "point", A_NONE},
+    {"part", "line", A_NONE},
+    {"part", "pline", A_NONE},
+    {"part", "region", A_NONE},
+    {"part", "multipoint", A_NONE},
 };
 
 // Clauses read since the object's coordinates, not yet in its record.
@@ -191,7 +224,16 @@ struct pending_clauses {
 };
 
 struct object_context {
-    mif_obj_t* obj; // the object being read
+    mif_obj_t* obj;  // the object being read
+    mif_obj_t* part; // the Collection part being read (tolerant reading)
+    int collecting;  // reading a Collection's parts
+    int in_multipoint;
+    mif_obj_t** parts; // the parts read so far
+    int nparts;
+    int parts_capacity;
+    int kind;   // for messages: the keyword of the object or part being read
+    int clause; // the keyword of the clause being read, 0 outside clauses
+    int last;   // the last keyword shifted
     pending_clauses clauses;
     int* section_sizes; // points of each section or polygon read so far
     int nsections;
@@ -209,9 +251,16 @@ T* new_record() {
     return r;
 }
 
-const lalr_tables_t* build_tables() {
+const lalr_tables_t* build_tables(bool tolerant) {
     const char* why = nullptr;
-    lalr_tables_t* t = lalr_build(object_rules, sizeof object_rules / sizeof object_rules[0], &why);
+    lalr_tables_t* t;
+    if (!tolerant) {
+        t = lalr_build(object_rules, sizeof object_rules / sizeof object_rules[0], &why);
+    } else {
+        std::vector<lalr_rule_t> rules(std::begin(object_rules), std::end(object_rules));
+        rules.insert(rules.end(), std::begin(tolerant_added), std::end(tolerant_added));
+        t = lalr_build(rules.data(), static_cast<int>(rules.size()), &why);
+    }
     if (!t) F_Fatal(ZEV_FACILITY, ZEV_MSG_FATAL_TROUBLE, why ? why : "object grammar");
     return t;
 }
@@ -219,7 +268,12 @@ const lalr_tables_t* build_tables() {
 // Built by the first call of the process and only read afterwards; a build
 // cut short by a stop is redone by the next call.
 const lalr_tables_t* tables() {
-    static const lalr_tables_t* const object_tables = build_tables();
+    static const lalr_tables_t* const object_tables = build_tables(false);
+    return object_tables;
+}
+
+const lalr_tables_t* tolerant_tables() {
+    static const lalr_tables_t* const object_tables = build_tables(true);
     return object_tables;
 }
 
@@ -229,8 +283,7 @@ std::atomic<int> fast_path_on{1};
 // where a coordinate (',' or a number) or the end of the list follows. The
 // lexer's pair reader assumes exactly these candidates; -1 (no fast path)
 // when the grammar has changed so that the state no longer matches them.
-int find_point_run_state() {
-    const lalr_tables_t* t = tables();
+int find_point_run_state(const lalr_tables_t* t) {
     int s = lalr_state_after_action(t, A_SECTION_POINT);
     if (s < 0) return -1;
     static const int expected[] = {MIF_TOK_COMMA,
@@ -248,7 +301,12 @@ int find_point_run_state() {
 }
 
 int point_run_state() {
-    static const int state = find_point_run_state();
+    static const int state = find_point_run_state(tables());
+    return state;
+}
+
+int tolerant_point_run_state() {
+    static const int state = find_point_run_state(tolerant_tables());
     return state;
 }
 
@@ -271,6 +329,7 @@ void free_context(void* data) {
     object_context* ctx = (object_context*)data;
     F_Free(ctx->section_sizes);
     F_Free(ctx->points);
+    F_Free(ctx->parts);
     F_Free(ctx);
 }
 
@@ -337,11 +396,20 @@ mif_pl_t** take_sections(object_context* ctx, int* count) {
 }
 
 void start_object(object_context* ctx, int type, void* data) {
-    mif_free_object(ctx->obj);
-    ctx->obj = new_record<mif_obj_t>();
-    ctx->obj->type = type;
-    ctx->obj->data = data;
+    // Within a Collection the object is its next part.
+    mif_obj_t*& slot = ctx->collecting ? ctx->part : ctx->obj;
+    mif_free_object(slot);
+    slot = nullptr;
+    slot = new_record<mif_obj_t>();
+    slot->type = type;
+    slot->data = data;
     clear_clauses(&ctx->clauses);
+}
+
+// Drops the parts of a Collection read so far.
+void free_parts(object_context* ctx) {
+    for (int k = 0; k < ctx->nparts; k++) mif_free_object(ctx->parts[k]);
+    ctx->nparts = 0;
 }
 
 template <class T>
@@ -446,7 +514,8 @@ void start_count(int count, int level) {
 int object_act(lalr_run_t* run, int action, lalr_value_t* v, int n, lalr_value_t* out) {
     object_context* ctx = (object_context*)run->context;
     pending_clauses* c = &ctx->clauses;
-    void* data = ctx->obj ? ctx->obj->data : nullptr;
+    mif_obj_t* current = ctx->collecting ? ctx->part : ctx->obj;
+    void* data = current ? current->data : nullptr;
     switch (action) {
     case A_OBJECT_DONE:
         // Hand the closing token back and accept with this one object.
@@ -501,7 +570,7 @@ int object_act(lalr_run_t* run, int action, lalr_value_t* v, int n, lalr_value_t
     case A_SECTION_END:
         grow_for_one_more(ctx->section_sizes, ctx->nsections, ctx->sections_capacity, 4);
         ctx->section_sizes[ctx->nsections++] = ctx->npoints - ctx->section_start;
-        mif_count_step(0);
+        if (!ctx->in_multipoint) mif_count_step(0); // a Multipoint's points are its only section
         break;
     case A_PLINE_HEAD: {
         mif_pline_t* r = new_record<mif_pline_t>();
@@ -601,10 +670,10 @@ int object_act(lalr_run_t* run, int action, lalr_value_t* v, int n, lalr_value_t
         // Rectangles, rounded rectangles and ellipses share the pen/brush tail.
         mif_pen_t** pen = nullptr;
         mif_brush_t** brush = nullptr;
-        if (ctx->obj->type == MIF_OBJ_RECT) {
+        if (current->type == MIF_OBJ_RECT) {
             pen = &((mif_rect_t*)data)->pen;
             brush = &((mif_rect_t*)data)->brush;
-        } else if (ctx->obj->type == MIF_OBJ_RRECT) {
+        } else if (current->type == MIF_OBJ_RRECT) {
             pen = &((mif_rrect_t*)data)->pen;
             brush = &((mif_rrect_t*)data)->brush;
         } else {
@@ -727,6 +796,68 @@ int object_act(lalr_run_t* run, int action, lalr_value_t* v, int n, lalr_value_t
         *out = v[n - 1];
         v[n - 1].str = nullptr;
         break;
+    case A_COORD_SECOND: {
+        *out = v[n - 1];
+        v[n - 1].str = nullptr;
+        // "12,5" read as two coordinates: a decimal comma, perhaps (for the messages).
+        mif_src_t* src = mif_lex_current();
+        if (src && src->comma_glued && !src->glued_comma) {
+            src->glued_comma = 1;
+            mif_pos_t comma = mif_lex_prev_token_pos();
+            src->glued_line = comma.line;
+            src->glued_column = comma.column;
+        }
+        break;
+    }
+
+    // ---- tolerant reading
+    case A_MULTIPOINT_START:
+        ctx->in_multipoint = 1;
+        ctx->nsections = 0;
+        ctx->npoints = 0;
+        mif_warn(MIF_FORM_MULTIPOINT, "read a Multipoint object");
+        break;
+    case A_MULTIPOINT_HEAD: {
+        ctx->in_multipoint = 0;
+        mif_multipoint_t* r = new_record<mif_multipoint_t>();
+        int count = 0;
+        r->sects = take_sections(ctx, &count);
+        start_object(ctx, MIF_OBJ_MULTIPOINT, r);
+        break;
+    }
+    case A_MULTIPOINT_END:
+        ((mif_multipoint_t*)data)->symbol = c->symbol;
+        c->symbol = nullptr;
+        break;
+    case A_COLLECTION_START: {
+        start_object(ctx, MIF_OBJ_COLLECTION, new_record<mif_collection_t>());
+        ctx->collecting = 1;
+        free_parts(ctx);
+        start_count(v[1].i, 2);
+        mif_warn(MIF_FORM_COLLECTION,
+                 "read a Collection object; hosts see its regions (or else its lines, or else "
+                 "its points) as one object");
+        break;
+    }
+    case A_PART:
+        // The part is complete: into the Collection, and one part of the count is done.
+        if (ctx->part) {
+            grow_for_one_more(ctx->parts, ctx->nparts, ctx->parts_capacity, 4);
+            ctx->parts[ctx->nparts++] = ctx->part;
+            ctx->part = nullptr;
+        }
+        mif_count_step(2);
+        break;
+    case A_COLLECTION_END: {
+        ctx->collecting = 0;
+        mif_collection_t* r = (mif_collection_t*)ctx->obj->data;
+        r->parts = (mif_obj_t**)F_Alloc(sizeof(mif_obj_t*) * ((size_t)ctx->nparts + 1));
+        for (int k = 0; k < ctx->nparts; k++) r->parts[k] = ctx->parts[k];
+        r->parts[ctx->nparts] = nullptr;
+        r->nparts = ctx->nparts;
+        ctx->nparts = 0;
+        break;
+    }
     default:
         break;
     }
@@ -744,10 +875,197 @@ void free_text(mif_text_t* t) {
     F_Free(t->label);
 }
 
+// ---- messages
+
+bool is_object_keyword(int code) {
+    switch (code) {
+    case MIF_KW_POINT:
+    case MIF_KW_LINE:
+    case MIF_KW_PLINE:
+    case MIF_KW_REGION:
+    case MIF_KW_ARC:
+    case MIF_KW_TEXT:
+    case MIF_KW_RECT:
+    case MIF_KW_ROUNDRECT:
+    case MIF_KW_ELLIPSE:
+    case MIF_KW_NONE:
+    case MIF_KW_MULTIPOINT:
+    case MIF_KW_COLLECTION:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool is_clause_keyword(int code) {
+    switch (code) {
+    case MIF_KW_PEN:
+    case MIF_KW_BRUSH:
+    case MIF_KW_SYMBOL:
+    case MIF_KW_FONT:
+    case MIF_KW_SPACING:
+    case MIF_KW_JUSTIFY:
+    case MIF_KW_ANGLE:
+    case MIF_KW_LABEL:
+    case MIF_KW_CENTER:
+    case MIF_KW_SMOOTH:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void object_note(lalr_run_t* run, int code) {
+    object_context* ctx = (object_context*)run->context;
+    if (is_object_keyword(code) && !(code == MIF_KW_LINE && ctx->last == MIF_KW_LABEL)) {
+        ctx->kind = code;
+        ctx->clause = 0;
+    } else if (is_clause_keyword(code)) {
+        ctx->clause = code;
+    }
+    ctx->last = code;
+}
+
+const int object_keywords[] = {MIF_KW_ARC,
+                               MIF_KW_ELLIPSE,
+                               MIF_KW_LINE,
+                               MIF_KW_NONE,
+                               MIF_KW_POINT,
+                               MIF_KW_PLINE,
+                               MIF_KW_ROUNDRECT,
+                               MIF_KW_RECT,
+                               MIF_KW_REGION,
+                               MIF_KW_TEXT,
+                               MIF_KW_MULTIPOINT,
+                               MIF_KW_COLLECTION,
+                               0};
+
+// "; the numbers look like decimal commas ..." when the object read one.
+std::string comma_hint(const mif_src_t* src) {
+    if (!src->glued_comma) return std::string();
+    return std::string("; the numbers look like decimal commas (`") + src->glued_text +
+           "`), which the reader's decimal-comma setting reads (mifkit: --decimal-comma)";
+}
+
+bool looks_numeric(int code) {
+    if (code == MIF_TOK_INTEGER || code == MIF_TOK_REAL_FRACTION || code == MIF_TOK_REAL_POINT ||
+        code == MIF_TOK_REAL_EXPONENT)
+        return true;
+    if (code != MIF_TOK_NO_MATCH) return false;
+    char word[8];
+    mif_lex_peek_word(word, sizeof word);
+    return (word[0] >= '0' && word[0] <= '9') || word[0] == '-' || word[0] == '+' || word[0] == '.';
+}
+
+void object_fail(lalr_run_t* run, int state, int code, const lalr_value_t*, int) {
+    object_context* ctx = (object_context*)run->context;
+    mif_src_t* src = mif_lex_current();
+    if (!src) return;
+    const int* cands = lalr_candidates(run->tables)->lists[state];
+    const std::string found = mif_found_words(code);
+    const mif_pos_t at = code == MIF_TOK_NO_MATCH || code == MIF_TOK_EOF ? mif_lex_cursor_pos()
+                                                                         : mif_lex_token_pos();
+    const std::string kind = ctx->kind ? mif_token_words(ctx->kind) : std::string();
+    const std::string hint = comma_hint(src);
+    const mif_count_level_t sections = src->counts[0];
+    const mif_count_level_t points = src->counts[1];
+    const mif_count_level_t parts = src->counts[2];
+    const bool ends = mif_codes_have(cands, MIF_TOK_END_LIST);
+    const bool reals = mif_codes_have(cands, MIF_TOK_REAL_POINT);
+    const bool objects =
+        mif_codes_have(cands, MIF_KW_POINT) && mif_codes_have(cands, MIF_KW_REGION);
+    const std::string where = (ctx->collecting ? "Collection, " : "") + kind;
+
+    if (ends && reals) { // the points of a section
+        std::string which;
+        if (ctx->kind == MIF_KW_REGION && sections.target > 1)
+            which = " polygon " + std::to_string(sections.done + 1) + ":";
+        else if (ctx->kind == MIF_KW_PLINE && sections.target > 1)
+            which = " section " + std::to_string(sections.done + 1) + ":";
+        mif_fail_message(src,
+                         where + ":" + which + " " + std::to_string(points.target) +
+                             " points announced, " + std::to_string(points.done) +
+                             " found before " + found + hint,
+                         at);
+        return;
+    }
+    if (ends && mif_codes_have(cands, MIF_TOK_INTEGER) && !reals && !objects) { // sections
+        const char* noun = ctx->kind == MIF_KW_REGION ? " polygons" : " sections";
+        mif_fail_message(src,
+                         where + ": " + std::to_string(sections.target) + noun + " announced, " +
+                             std::to_string(sections.done) + " found before " + found + hint,
+                         at);
+        return;
+    }
+    if (ends && ctx->collecting && objects) { // a Collection's parts
+        mif_fail_message(src,
+                         "Collection: " + std::to_string(parts.target) + " parts announced, " +
+                             std::to_string(parts.done) + " found before " + found +
+                             " (a part is a Point, Line, Pline, Region or Multipoint)" + hint,
+                         at);
+        return;
+    }
+    // In the contract's reading, the objects tolerant reading adds.
+    std::string strict;
+    if (!src->tolerant && code == MIF_TOK_NO_MATCH) {
+        char word[16];
+        mif_lex_peek_word(word, sizeof word);
+        for (char* p = word; *p; p++)
+            if (*p >= 'A' && *p <= 'Z') *p = (char)(*p - 'A' + 'a');
+        if (std::strncmp(word, "multipoint", 10) == 0 || std::strncmp(word, "collection", 10) == 0)
+            strict = "; tolerant reading reads Multipoint and Collection objects";
+    }
+    if (objects && ctx->kind == 0) { // where an object starts
+        mif_fail_message(src,
+                         found + " is not an object (expected " +
+                             mif_expected_words(cands, nullptr, 14) + ")" + strict + hint,
+                         at);
+        return;
+    }
+    if (objects) { // after an object's coordinates: its clauses or the next object
+        std::string expected = mif_expected_words(cands, object_keywords, 12, "the next object");
+        if (looks_numeric(code) && (ctx->kind == MIF_KW_PLINE || ctx->kind == MIF_KW_REGION ||
+                                    ctx->kind == MIF_KW_MULTIPOINT)) {
+            mif_fail_message(src,
+                             where + ": more numbers than announced: found " + found +
+                                 " after the last point (expected " + expected + ")" + hint,
+                             at);
+            return;
+        }
+        mif_fail_message(src, where + ": found " + found + ", expected " + expected + strict + hint,
+                         at);
+        return;
+    }
+    std::string prefix = where.empty() ? std::string("object") : where;
+    if (ctx->clause) prefix += " " + mif_token_words(ctx->clause);
+    mif_fail_message(
+        src, prefix + ": found " + found + ", expected " + mif_expected_words(cands) + hint, at);
+}
+
 } // namespace
 
 const lalr_tables_t* mif_object_tables(void) {
     return tables();
+}
+
+const lalr_tables_t* mif_object_tolerant_tables(void) {
+    return tolerant_tables();
+}
+
+const int* mif_object_keywords(int tolerant) {
+    // The contract's object keywords come first; the tolerant ones end the list.
+    static const int contract[] = {MIF_KW_ARC,
+                                   MIF_KW_ELLIPSE,
+                                   MIF_KW_LINE,
+                                   MIF_KW_NONE,
+                                   MIF_KW_POINT,
+                                   MIF_KW_PLINE,
+                                   MIF_KW_ROUNDRECT,
+                                   MIF_KW_RECT,
+                                   MIF_KW_REGION,
+                                   MIF_KW_TEXT,
+                                   0};
+    return tolerant ? object_keywords : contract;
 }
 
 void mif_set_fast_path(int on) {
@@ -759,26 +1077,61 @@ mif_obj_t* mif_next_object(mif_src_t* src) {
     mif_lex_select(src);
     object_context* ctx = context_of(src);
     ctx->obj = nullptr;
+    ctx->part = nullptr;
+    ctx->collecting = 0;
+    ctx->in_multipoint = 0;
+    ctx->nparts = 0;
+    ctx->kind = ctx->clause = ctx->last = 0;
     ctx->nsections = 0;
     ctx->npoints = 0;
     std::memset(&ctx->clauses, 0, sizeof ctx->clauses);
+    src->glued_comma = 0;
 
     lalr_run_t run;
     std::memset(&run, 0, sizeof run);
-    run.tables = tables();
+    run.tables = src->tolerant ? tolerant_tables() : tables();
     run.context = ctx;
     // An object complete before text the grammar does not know is kept; the
     // error then ends the section at the next call.
     run.end_at_lexical_error = 1;
-    run.fast_state = point_run_state();
+    run.keep_lookahead_at_count_end = src->tolerant; // a Collection's last part
+    run.fast_state = src->tolerant ? tolerant_point_run_state() : point_run_state();
     run.fast_read = run.fast_state >= 0 ? read_point_run : nullptr;
+    run.note_shift = object_note;
+    run.note_from = MIF_KW_ANGLE;
+    run.on_fail = object_fail;
     int ok = lalr_parse(&run, object_act);
+    src->obj_start = run.first_start >= 0 ? run.first_start : mif_lex_cursor_pos().offset;
     if (!ok && src->err_code == MIF_ERR_NONE) mif_set_error(MIF_ERR_SYNTAX);
+    if (ok && run.lexical_error) {
+        if (src->tolerant && src->glued_comma) {
+            // Coordinates cut at decimal commas are not kept: the object fails with the reason.
+            ok = 0;
+            mif_pos_t comma;
+            comma.offset = 0;
+            comma.line = src->glued_line;
+            comma.column = src->glued_column;
+            mif_fail_message(src,
+                             (ctx->kind ? mif_token_words(ctx->kind) : std::string("object")) +
+                                 ": the numbers look like decimal commas (`" + src->glued_text +
+                                 "`), which the reader's decimal-comma setting reads (mifkit: "
+                                 "--decimal-comma)",
+                             comma);
+        } else {
+            // The object is kept; the message is about the text after it.
+            object_fail(&run, run.lexical_state, MIF_TOK_NO_MATCH, nullptr, 0);
+        }
+    }
 
     mif_obj_t* obj = ctx->obj;
     ctx->obj = nullptr;
+    mif_free_object(ctx->part); // what a failed run left
+    ctx->part = nullptr;
+    free_parts(ctx);
+    ctx->collecting = 0;
+    ctx->in_multipoint = 0;
     clear_clauses(&ctx->clauses);
-    ctx->nsections = 0; // what a failed run left
+    ctx->nsections = 0;
     ctx->npoints = 0;
     if (!ok) {
         mif_free_object(obj);
@@ -835,6 +1188,20 @@ void mif_free_object(mif_obj_t* obj) {
         if (obj->data) {
             F_Free(((mif_ellipse_t*)obj->data)->pen);
             F_Free(((mif_ellipse_t*)obj->data)->brush);
+        }
+        break;
+    case MIF_OBJ_MULTIPOINT:
+        if (obj->data) {
+            F_Free(((mif_multipoint_t*)obj->data)->sects); // with its points
+            free_symbol(((mif_multipoint_t*)obj->data)->symbol);
+        }
+        break;
+    case MIF_OBJ_COLLECTION:
+        if (obj->data) {
+            mif_collection_t* r = (mif_collection_t*)obj->data;
+            if (r->parts)
+                for (int k = 0; r->parts[k]; k++) mif_free_object(r->parts[k]);
+            F_Free(r->parts);
         }
         break;
     default:

@@ -18,6 +18,10 @@ void mif_free_header(mif_hdr_t* hdr); // NULL is ignored
 mif_obj_t* mif_next_object(mif_src_t* src);
 void mif_free_object(mif_obj_t* obj); // NULL is ignored
 
+// The keywords that begin an object (0-terminated), those of tolerant reading
+// included when tolerant is not 0; the reader resynchronises on them.
+const int* mif_object_keywords(int tolerant);
+
 // Test hook: 0 turns off the object grammar's fast path for runs of points
 // (on every thread), nonzero turns it back on (the default). Both paths give
 // the same records and errors.

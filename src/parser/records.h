@@ -17,6 +17,10 @@ enum {
     MIF_COL_FLOAT = 5,
     MIF_COL_DATE = 6,
     MIF_COL_LOGICAL = 7,
+    // Tolerant reading only: the column types of later versions.
+    MIF_COL_LARGEINT = 8,
+    MIF_COL_TIME = 9,
+    MIF_COL_DATETIME = 10,
 };
 
 typedef struct mif_pt {
@@ -29,6 +33,13 @@ typedef struct mif_intlist {
     int* values; // count values, not terminated
 } mif_intlist_t;
 
+// Numbers kept as written (tolerant reading): the text of each and its value.
+typedef struct mif_numlist {
+    int count;
+    char** texts;   // count texts, not terminated
+    double* values; // count values (atof of the text)
+} mif_numlist_t;
+
 typedef struct mif_bounds {
     mif_pt_t pt1; // corners as written
     mif_pt_t pt2;
@@ -39,6 +50,12 @@ typedef struct mif_coordsys {
     mif_intlist_t* projection; // NULL when absent
     mif_bounds_t* bounds;      // NULL when absent
     char* units;               // NonEarth only
+    // Tolerant reading only (NULL otherwise): the clause's numbers as written.
+    mif_numlist_t* proj_numbers; // the Projection numbers before its unit name
+    char* proj_units;            // the Projection clause's unit name
+    mif_numlist_t* proj_params;  // the numbers after the unit name
+    char* affine_units;          // Affine Units name
+    mif_numlist_t* affine;       // the six Affine numbers
 } mif_coordsys_t;
 
 typedef struct mif_col {
@@ -61,6 +78,8 @@ typedef struct mif_hdr {
     int ncols;
     mif_col_t** cols;    // ncols entries and a NULL
     char* coordsys_text; // the last CoordSys statement as written, or NULL
+    // Tolerant reading only: the Transform numbers as written (NULL otherwise).
+    mif_numlist_t* transform_numbers;
 } mif_hdr_t;
 
 // ---- objects ------------------------------------------------------------
@@ -76,6 +95,9 @@ enum {
     MIF_OBJ_RECT = 7,
     MIF_OBJ_RRECT = 8,
     MIF_OBJ_ELLIPSE = 9,
+    // Tolerant reading only.
+    MIF_OBJ_MULTIPOINT = 10,
+    MIF_OBJ_COLLECTION = 11,
 };
 
 typedef struct mif_pen {
@@ -205,5 +227,19 @@ typedef struct mif_obj {
     int type;   // MIF_OBJ_*
     void* data; // the kind's record; NULL for MIF_OBJ_NONE
 } mif_obj_t;
+
+// A Multipoint: its points are the one section of sects (as a polyline keeps
+// them, in one block).
+typedef struct mif_multipoint {
+    mif_pl_t** sects; // one entry and a NULL
+    mif_symbol_t* symbol;
+} mif_multipoint_t;
+
+// A Collection: its parts, each a Point, Line, Pline, Region or Multipoint
+// object with its own clauses.
+typedef struct mif_collection {
+    int nparts;
+    mif_obj_t** parts; // nparts entries and a NULL
+} mif_collection_t;
 
 #endif

@@ -8,6 +8,7 @@
 #include "platform/codepage.h"
 #include "platform/files.h"
 #include "table/columns.h"
+#include "table/extended_values.h"
 #include "table/field_values.h"
 
 #include <algorithm>
@@ -53,6 +54,7 @@ MIFTbl::MIFTbl(mif_hdr_t* hdr, void* midSource)
             TFgnFmtErr err = FgnErrNone;
             if (column->GetKey(err) == FgnTrue) haveKey = true;
             m_SrcField.push_back(i);
+            m_SrcType.push_back(hdr->cols[i]->type);
             m_Clmns.push_back(column.get());
             column.release();
         }
@@ -127,6 +129,12 @@ CFgnTblClmn* MIFTbl::MT_CreateClmn(int index, mif_hdr_t* hdr) {
         return new MIFClmnDte(index, hdr);
     case MIF_COL_LOGICAL:
         return new MIFClmnLgcl(index, hdr);
+    case MIF_COL_LARGEINT:
+        return new MIFClmnLargeInt(index, hdr);
+    case MIF_COL_TIME:
+        return new MIFClmnTime(index, hdr, false);
+    case MIF_COL_DATETIME:
+        return new MIFClmnTime(index, hdr, true);
     default:
         return nullptr;
     }
@@ -165,11 +173,21 @@ void MIFTbl::MT_NextRow() {
     if (m_bReadOnly != FgnTrue || m_bRowsDone == 1) return;
     MT_FreeRow();
     try {
-        std::unique_ptr<char*, row_deleter> row(mid_next_row(m_pSrc));
-        if (!row) {
-            m_bRowsDone = 1;
-            return;
+        std::unique_ptr<char*, row_deleter> row;
+        for (;;) {
+            row.reset(mid_next_row(m_pSrc));
+            if (!row) {
+                m_bRowsDone = 1;
+                return;
+            }
+            ++m_nFileRow;
+            // The row of an object the reader skipped: its number goes with it.
+            if (m_pSkipRows == nullptr ||
+                !std::binary_search(m_pSkipRows->begin(), m_pSkipRows->end(), m_nFileRow))
+                break;
+            if (m_bGenKey == 1 && m_nRowNum < INT_MAX) ++m_nRowNum;
         }
+        m_nCurRow = m_nFileRow;
         size_t nstrings = 0;
         while (row.get()[nstrings] != nullptr) ++nstrings;
         auto column = m_Clmns.begin();
@@ -179,6 +197,7 @@ void MIFTbl::MT_NextRow() {
             if (m_nRowNum < INT_MAX) ++m_nRowNum; // a file that long repeats its last key
             ++column;
         }
+        size_t k = 0;
         for (int field : m_SrcField) {
             if (static_cast<size_t>(field) >= nstrings) {
                 // The source splits fewer fields than the header has columns.
@@ -187,7 +206,21 @@ void MIFTbl::MT_NextRow() {
                 return;
             }
             m_CurRow.push_back(nullptr);
-            m_CurRow.back() = MT_CreateData(row.get()[field], *column);
+            const char* text = row.get()[field];
+            switch (m_SrcType[k++]) {
+            case MIF_COL_LARGEINT:
+                m_CurRow.back() = new MIFDataLargeInt(text);
+                break;
+            case MIF_COL_TIME:
+                m_CurRow.back() = new MIFDataTime(text, false);
+                break;
+            case MIF_COL_DATETIME:
+                m_CurRow.back() = new MIFDataTime(text, true);
+                break;
+            default:
+                m_CurRow.back() = MT_CreateData(row.get()[field], *column);
+                break;
+            }
             ++column;
         }
     } catch (...) {
@@ -217,23 +250,52 @@ TFgnFmtErr MIFTbl::RewindRow() {
         if (m_pSrc == nullptr || mid_rewind(m_pSrc) == 0) return FgnErrFailed;
         m_bRowsDone = 0;
         m_nRowNum = 1;
+        m_nFileRow = 0;
         MT_NextRow();
         return FgnErrNone;
     });
 }
 
-bool MIFTbl::MT_GetFloatAsRead(int field, double& value) const {
-    if (m_bReadOnly != FgnTrue) return false;
+const CFgnTblData* MIFTbl::MT_ValueOf(int field) const {
+    if (m_bReadOnly != FgnTrue) return nullptr;
     auto source = std::find(m_SrcField.begin(), m_SrcField.end(), field);
-    if (source == m_SrcField.end()) return false;
+    if (source == m_SrcField.end()) return nullptr;
     size_t position = static_cast<size_t>(source - m_SrcField.begin()) + (m_bGenKey ? 1 : 0);
-    if (position >= m_CurRow.size()) return false;
+    if (position >= m_CurRow.size()) return nullptr;
     auto at = m_CurRow.begin();
     std::advance(at, static_cast<long>(position));
-    const auto* data = dynamic_cast<const MIFDataFloat*>(*at);
+    return *at;
+}
+
+bool MIFTbl::MT_GetFloatAsRead(int field, double& value) const {
+    const auto* data = dynamic_cast<const MIFDataFloat*>(MT_ValueOf(field));
     if (data == nullptr) return false;
     value = data->GetAsRead();
     return true;
+}
+
+bool MIFTbl::MT_GetLargeIntAsRead(int field, long long& value) const {
+    const auto* data = dynamic_cast<const MIFDataLargeInt*>(MT_ValueOf(field));
+    if (data == nullptr) return false;
+    value = data->Value();
+    return true;
+}
+
+bool MIFTbl::MT_GetTimeAsRead(int field, MIFTimeValue& value) const {
+    const auto* data = dynamic_cast<const MIFDataTime*>(MT_ValueOf(field));
+    return data != nullptr && data->Value(value);
+}
+
+void MIFTbl::MT_SetSkippedRows(const std::vector<long>* rows) {
+    m_pSkipRows = rows;
+    if (m_bReadOnly != FgnTrue || m_bRowsDone == 1 || rows == nullptr) return;
+    // The current row already took its number; the next row keeps its own.
+    if (std::binary_search(rows->begin(), rows->end(), m_nCurRow)) {
+        guarded_call([this] {
+            MT_NextRow();
+            return FgnErrNone;
+        });
+    }
 }
 
 const std::list<const CFgnTblData*>* MIFTbl::GetCurrentRow(TFgnFmtErr& err) const {
@@ -469,4 +531,71 @@ TFgnFmtErr MIFTbl::SetDteField(const char* column, const char* value) {
 TFgnFmtErr MIFTbl::SetLgclField(const char* column, char value) {
     if (m_bReadOnly == FgnTrue) return FgnErrReadOnly;
     return guarded_call([&] { return MT_SetField(column, FgnClmnLgcl, new MIFDataLgcl(value)); });
+}
+
+// ---- extended writing
+
+TFgnFmtErr MIFTbl::MT_AddExtendedClmn(const char* name, int type, TFgnBool key, TFgnBool indexed) {
+    TFgnFmtErr err = MT_AddIsValid(name);
+    if (err != FgnErrNone) return err;
+    if (type != MIF_COL_LARGEINT && type != MIF_COL_TIME && type != MIF_COL_DATETIME)
+        return FgnErrFailed;
+    return guarded_call([&] {
+        std::unique_ptr<CFgnTblClmn> column;
+        if (type == MIF_COL_LARGEINT)
+            column.reset(new MIFClmnLargeInt(name, key, indexed));
+        else
+            column.reset(new MIFClmnTime(name, key, indexed, type == MIF_COL_DATETIME));
+        m_Clmns.push_back(column.get());
+        column.release();
+        m_bMagicValid = 0;
+        return FgnErrNone;
+    });
+}
+
+TFgnFmtErr MIFTbl::MT_SetLargeIntField(const char* name, long long value) {
+    if (m_bReadOnly == FgnTrue) return FgnErrReadOnly;
+    return guarded_call([&] {
+        int position = -1;
+        TFgnFmtErr err = MT_FldIsValid(name, FgnClmnDbl, position);
+        if (err != FgnErrNone) return err;
+        auto at = m_Clmns.begin();
+        std::advance(at, position);
+        if (MIF_ExtendedType(*at) != MIF_COL_LARGEINT) return FgnErrFailed;
+        return MT_SetField(name, FgnClmnDbl, new MIFDataLargeInt(value));
+    });
+}
+
+TFgnFmtErr MIFTbl::MT_SetTimeField(const char* name, const MIFTimeValue& value, bool withDate) {
+    if (m_bReadOnly == FgnTrue) return FgnErrReadOnly;
+    return guarded_call([&] {
+        int position = -1;
+        TFgnFmtErr err = MT_FldIsValid(name, FgnClmnChar, position);
+        if (err != FgnErrNone) return err;
+        auto at = m_Clmns.begin();
+        std::advance(at, position);
+        if (MIF_ExtendedType(*at) != (withDate ? MIF_COL_DATETIME : MIF_COL_TIME))
+            return FgnErrFailed;
+        return MT_SetField(name, FgnClmnChar, new MIFDataTime(value, withDate));
+    });
+}
+
+unsigned MIFTbl::MT_Features() const {
+    unsigned features = 0;
+    for (const CFgnTblClmn* c : m_Clmns) {
+        switch (MIF_ExtendedType(c)) {
+        case MIF_COL_LARGEINT:
+            features |= MIFFeatureLargeInt;
+            break;
+        case MIF_COL_TIME:
+            features |= MIFFeatureTime;
+            break;
+        case MIF_COL_DATETIME:
+            features |= MIFFeatureDateTime;
+            break;
+        default:
+            break;
+        }
+    }
+    return features;
 }

@@ -46,6 +46,7 @@
 
 #include "mifdriver/fgn_entity.h"
 #include "mifdriver/fgn_table.h"
+#include "mifdriver/mif_extended.h"
 #include "parser/records.h"
 
 #include <fstream>
@@ -145,6 +146,34 @@ class MIFTbl : public CFgnTbl {
     // table has not, no current row or a write table.
     bool MT_GetFloatAsRead(int field, double& value) const;
 
+    // ---- tolerant reading and extended writing (table/extended_values.h)
+
+    // Read: the LargeInt value (as read) of header column `field` in the
+    // current row; false as MT_GetFloatAsRead for another column type.
+    bool MT_GetLargeIntAsRead(int field, long long& value) const;
+    // Read: the Time or DateTime value of header column `field` in the
+    // current row; false also when the field holds no time.
+    bool MT_GetTimeAsRead(int field, MIFTimeValue& value) const;
+    // Read: rows whose record number (1-based, in file order) is in *rows
+    // (sorted; null: none) are passed over, and a generated key gives no row
+    // their numbers. When the current row is one of them the next becomes
+    // current. rows must outlive the table or the next call.
+    void MT_SetSkippedRows(const std::vector<long>* rows);
+    // Read: the record number of the current row; 0 when there is none.
+    long MT_RowNumber() const { return m_bRowsDone ? 0 : m_nCurRow; }
+    // Write: adds a column of a Version 900 type (MIF_COL_LARGEINT,
+    // MIF_COL_TIME, MIF_COL_DATETIME), with the checks of the column adds.
+    TFgnFmtErr MT_AddExtendedClmn(const char* name, int type, TFgnBool key, TFgnBool indexed);
+    // Write: sets the field of a LargeInt column, or of a Time or DateTime
+    // column (withDate telling which), in the open row; the checks of the
+    // field setters, a column of another type failing with FgnErrFailed.
+    TFgnFmtErr MT_SetLargeIntField(const char* name, long long value);
+    TFgnFmtErr MT_SetTimeField(const char* name, const MIFTimeValue& value, bool withDate);
+    // Write: the MIFFeature bits of the columns' types.
+    unsigned MT_Features() const;
+    // Write: Date values print as YYYYMMDD (on) or as MM/DD/YYYY (the default).
+    void MT_SetDateDigits(bool on) { m_bDateDigits = on; }
+
     // ---- output, for the writer (table_output.cpp); none of these throws.
     // A read table answers FgnErrReadOnly to each.
 
@@ -243,6 +272,20 @@ class MIFTbl : public CFgnTbl {
     int m_bMagicValid;                      // 1 while m_nMagicClmn is up to date
     std::vector<int> m_SrcField;            // read: the field of each header column, in order
     std::string m_sProblem;                 // write: see MT_Problem
+    // Tolerant reading and extended writing.
+    std::vector<int> m_SrcType;                     // read: the header type of each of m_SrcField
+    const std::vector<long>* m_pSkipRows = nullptr; // read: record numbers passed over
+    long m_nFileRow = 0;                            // read: records read since the start
+    long m_nCurRow = 0;                             // read: the record number of the current row
+    std::vector<int> m_PrintTypes;                  // write: MIF_ExtendedType of each column
+    bool m_bDateDigits = false;                     // write: see MT_SetDateDigits
+
+    // The value of header column field in the current row, or null.
+    const CFgnTblData* MT_ValueOf(int field) const;
+    // Appends the .MID text of value in a column of a Version 900 type to
+    // line; false (m_sProblem set) for a LargeInt that is not finite.
+    bool MT_PrintExtended(std::string& line, const CFgnTblClmn* column, const CFgnTblData* value,
+                          int type);
 };
 
 #endif

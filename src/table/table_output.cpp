@@ -16,6 +16,7 @@
 #include "interface/call_guard.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
+#include "table/extended_values.h"
 #include "table/field_values.h"
 #include "table/table.h"
 
@@ -141,7 +142,8 @@ TFgnFmtErr MIFTbl::MT_PrintTableStructure(std::ostream& out) {
             if (name == nullptr || err != FgnErrNone || position == magic) continue;
             CFgnTblClmn* column = mutable_clmn(c);
             std::string type;
-            switch (column->GetType(err)) {
+            const int extended = MIF_ExtendedType(c);
+            switch (extended ? TFgnClmnType(-1) : column->GetType(err)) {
             case FgnClmnInt2:
                 type = "Smallint";
                 break;
@@ -185,6 +187,18 @@ TFgnFmtErr MIFTbl::MT_PrintTableStructure(std::ostream& out) {
                 type = "Logical";
                 break;
             default:
+                if (extended == MIF_COL_LARGEINT) {
+                    type = "LargeInt";
+                    break;
+                }
+                if (extended == MIF_COL_TIME) {
+                    type = "Time";
+                    break;
+                }
+                if (extended == MIF_COL_DATETIME) {
+                    type = "DateTime";
+                    break;
+                }
                 if (err != FgnErrNone) return err;
                 return FgnErrBadClmnType;
             }
@@ -265,13 +279,19 @@ TFgnFmtErr MIFTbl::MT_PrintRow(std::ostream&, CFgnTblData** row) {
         int magic = findMagicCol();
         int count = static_cast<int>(m_Clmns.size());
         int last = magic >= 0 && magic == count - 1 ? count - 1 : count;
+        if (m_PrintTypes.size() != m_Clmns.size()) {
+            m_PrintTypes.clear();
+            for (const CFgnTblClmn* c : m_Clmns) m_PrintTypes.push_back(MIF_ExtendedType(c));
+        }
         std::string line;
         int p = 0;
         for (const CFgnTblClmn* c : m_Clmns) {
             ++p;
             if (p - 1 == magic) continue;
             const CFgnTblData* value = row != nullptr ? row[p - 1] : nullptr;
-            if (value != nullptr) {
+            if (value != nullptr && m_PrintTypes[p - 1] != 0) {
+                if (!MT_PrintExtended(line, c, value, m_PrintTypes[p - 1])) return FgnErrFailed;
+            } else if (value != nullptr) {
                 TFgnFmtErr err = FgnErrNone;
                 CFgnTblClmn* column = mutable_clmn(c);
                 switch (column->GetType(err)) {
@@ -313,7 +333,8 @@ TFgnFmtErr MIFTbl::MT_PrintRow(std::ostream&, CFgnTblData** row) {
                 case FgnClmnDte:
                     if (auto* v = dynamic_cast<const CFgnTblDataDte*>(value)) {
                         const char* text = v->GetData(err);
-                        if (text != nullptr && *text != 0) line += mifdriver::mid_date(text);
+                        if (text != nullptr && *text != 0)
+                            line += m_bDateDigits ? std::string(text) : mifdriver::mid_date(text);
                         break;
                     }
                     return FgnErrFailed;
@@ -354,8 +375,41 @@ std::string MIFTbl::MT_KeyText(CFgnTblData** row, int key, TFgnClmnType type, sh
     return MIFKeyText(row != nullptr ? row[key] : nullptr, type, width, decimals);
 }
 
+bool MIFTbl::MT_PrintExtended(std::string& line, const CFgnTblClmn* column,
+                              const CFgnTblData* value, int type) {
+    TFgnFmtErr err = FgnErrNone;
+    if (type == MIF_COL_LARGEINT) {
+        if (auto* v = dynamic_cast<const MIFDataLargeInt*>(value)) {
+            line += integer_text(v->Value());
+            return true;
+        }
+        double number = 0;
+        if (auto* d = dynamic_cast<const CFgnTblDataDbl*>(value)) number = d->GetData(err);
+        if (!std::isfinite(number)) {
+            const char* name = column->GetName(err);
+            m_sProblem = std::string("column '") + (name != nullptr ? name : "") +
+                         "' holds a number that is not finite";
+            return false;
+        }
+        MIFDataLargeInt rounded(0LL);
+        rounded.SetData(number);
+        line += integer_text(rounded.Value());
+        return true;
+    }
+    const bool withDate = type == MIF_COL_DATETIME;
+    MIFTimeValue time;
+    bool valid = false;
+    if (auto* v = dynamic_cast<const MIFDataTime*>(value))
+        valid = v->Value(time);
+    else if (auto* t = dynamic_cast<const CFgnTblDataChar*>(value))
+        valid = MIF_ParseTime(t->GetData(err), withDate, time);
+    if (valid) line += MIF_MidTime(time, withDate); // a value that is no time prints empty
+    return true;
+}
+
 std::string MIFKeyText(const CFgnTblData* value, TFgnClmnType type, short width, short decimals) {
     if (value == nullptr) return std::string(); // a row without a key value keys as ""
+    if (auto* big = dynamic_cast<const MIFDataLargeInt*>(value)) return integer_text(big->Value());
     TFgnFmtErr err = FgnErrNone;
     switch (type) {
     case FgnClmnInt2:

@@ -50,6 +50,20 @@ std::string brush(const mif_brush_t* b) {
            std::to_string(b->forecolor) + " " + std::to_string(b->backcolor) + ")";
 }
 
+std::string symbol(const mif_symbol_t* s) {
+    if (!s) return "";
+    return " symbol" + std::to_string(s->form) + "(" + std::to_string(s->shape) + " " +
+           std::to_string(s->color) + " " + std::to_string(s->size) + " " + str(s->fontname) + " " +
+           std::to_string(s->style) + " " + num(s->rotation) + " " + str(s->filename) + ")";
+}
+
+std::string numlist(const mif_numlist_t* l) {
+    if (!l) return "null";
+    std::string out = "[";
+    for (int k = 0; k < l->count; k++) out += (k ? " " : "") + std::string(l->texts[k]);
+    return out + "]";
+}
+
 } // namespace
 
 std::string dump_header(const mif_hdr_t* h) {
@@ -65,10 +79,17 @@ std::string dump_header(const mif_hdr_t* h) {
         o << " coordsys=" << (c->earth ? "nonearth" : "earth")
           << " projection=" << intlist(c->projection) << " units=" << str(c->units);
         if (c->bounds) o << " bounds=" << pt(c->bounds->pt1) << pt(c->bounds->pt2);
+        // What tolerant reading keeps as written.
+        if (c->proj_numbers) o << " projnumbers=" << numlist(c->proj_numbers);
+        if (c->proj_units) o << " projunits=" << str(c->proj_units);
+        if (c->proj_params) o << " projparams=" << numlist(c->proj_params);
+        if (c->affine) o << " affine=" << str(c->affine_units) << numlist(c->affine);
     } else {
         o << " coordsys=null";
     }
-    o << " transform=" << intlist(h->transform) << " columns=" << h->ncols;
+    o << " transform=" << intlist(h->transform);
+    if (h->transform_numbers) o << numlist(h->transform_numbers);
+    o << " columns=" << h->ncols;
     if (h->cols) {
         for (int k = 0; k < h->ncols; k++)
             o << " " << h->cols[k]->name << ":" << h->cols[k]->type << "/" << h->cols[k]->width
@@ -89,12 +110,7 @@ std::string dump_object(const mif_obj_t* obj) {
         break;
     case MIF_OBJ_POINT: {
         const mif_point_t* r = (const mif_point_t*)obj->data;
-        o = "point " + pt(r->pt);
-        if (const mif_symbol_t* s = r->symbol)
-            o += " symbol" + std::to_string(s->form) + "(" + std::to_string(s->shape) + " " +
-                 std::to_string(s->color) + " " + std::to_string(s->size) + " " + str(s->fontname) +
-                 " " + std::to_string(s->style) + " " + num(s->rotation) + " " + str(s->filename) +
-                 ")";
+        o = "point " + pt(r->pt) + symbol(r->symbol);
         break;
     }
     case MIF_OBJ_LINE: {
@@ -151,6 +167,19 @@ std::string dump_object(const mif_obj_t* obj) {
     case MIF_OBJ_ELLIPSE: {
         const mif_ellipse_t* r = (const mif_ellipse_t*)obj->data;
         o = "ellipse " + pt(r->pt1) + pt(r->pt2) + pen(r->pen) + brush(r->brush);
+        break;
+    }
+    case MIF_OBJ_MULTIPOINT: {
+        const mif_multipoint_t* r = (const mif_multipoint_t*)obj->data;
+        o = "multipoint" + sections(r->sects, 1) + symbol(r->symbol);
+        break;
+    }
+    case MIF_OBJ_COLLECTION: {
+        const mif_collection_t* r = (const mif_collection_t*)obj->data;
+        o = "collection " + std::to_string(r->nparts) + " {";
+        for (int k = 0; k < r->nparts; k++) o += (k ? "; " : "") + dump_object(r->parts[k]);
+        if (r->parts[r->nparts] != nullptr) o += " <unterminated>";
+        o += "}";
         break;
     }
     default:
