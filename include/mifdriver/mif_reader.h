@@ -14,10 +14,12 @@
 #include "mifdriver/fgn_error.h"
 #include "mifdriver/fgn_reader.h"
 #include "mifdriver/fgn_types.h"
+#include "mifdriver/mif_extended.h"
 
 #include <cstdint>
 #include <list>
 #include <string>
+#include <vector>
 
 struct mif_src;
 struct mid_src;
@@ -28,6 +30,13 @@ struct mif_pt;
 class MIFTbl;
 class MIFReadIni;
 class CFgnBlk;
+
+namespace mifdriver { // the feature model (feature.h)
+class Geometry;
+struct Style;
+struct DateTime;
+enum class ColumnType : int;
+} // namespace mifdriver
 
 extern "C" {
 // A new reader (as MIFReader's constructor), or null when memory runs out.
@@ -126,6 +135,65 @@ class MIFDRIVER_API MIFReader : public CFgnReader {
     // shown against the file's size; 0 when not loaded.
     long long GetBytesRead() const;
 
+    // ---- Tolerant reading ------------------------------------------------
+    // Off by default: the reader reads the contract's grammar. On, it also
+    // reads the forms later versions and common writers use (Version 900
+    // column types, Multipoint and Collection objects, CoordSys clauses with
+    // decimals and Affine Units, NonEarth without Bounds, a blank after a
+    // sign, a UTF-8 byte order mark, column names of several words or without
+    // a type), each reported once as a warning; a file without them reads as
+    // in the contract. The settings file's [Reading] keys Tolerant,
+    // SkipFailures and DecimalComma (1, yes, true or on) decide for hosts
+    // that never call these. Each takes effect at the next LoadData.
+    void SetTolerant(bool on);
+    // A broken object (truncated, a count its points do not fill, a bad
+    // number) is skipped with its reason instead of ending the reading: the
+    // reader goes on at the next line that starts an object, and the
+    // object's .MID row is dropped so every later object keeps its own row.
+    void SetSkipFailures(bool on);
+    // In the data section, a comma between two digits is a decimal point
+    // ("34,74 31,97" is one point); without it such numbers stop the reading
+    // with a message that names this setting.
+    void SetDecimalComma(bool on);
+    // What the current (or, before a load, the next) load uses.
+    bool GetTolerant() const;
+    bool GetSkipFailures() const;
+    bool GetDecimalComma() const;
+    // The warnings of the forms met since LoadData, one per form: count and each.
+    int GetWarningCount() const;
+    bool GetWarning(int i, MIFReadMessage& message) const;
+    // The objects skipped since LoadData; why (with the object's line) for
+    // the first 10000 of them.
+    long long GetSkippedCount() const;
+    bool GetSkipped(int i, MIFReadMessage& message) const;
+    // Why the reading stopped, in the user's words, with the line and column
+    // of the fault: a header or object that does not parse, or a .MID that
+    // cannot be opened. False when nothing stopped it. Valid until the next
+    // call of the reader.
+    bool GetErrorMessage(MIFReadMessage& message) const;
+
+    // The header's type of column i (0-based, as GetColumnInfo); false when
+    // out of range. LargeInt, Time and DateTime columns (tolerant reading)
+    // show themselves to hosts as Decimal(20,0), Char(12) and Char(23).
+    bool GetColumnType(int i, mifdriver::ColumnType& type) const;
+    // The LargeInt value of column `column` in the current table's current
+    // row as the .MID holds it (hosts get a double); false as GetFloatAsRead.
+    bool GetLargeIntAsRead(int column, long long& value) const;
+    // The Time or DateTime value of column `column` in the current row (hosts
+    // get its ISO 8601 text); false also when the field holds no time.
+    bool GetTimeAsRead(int column, mifdriver::DateTime& value) const;
+    // The current object when it is a Collection (tolerant reading): all its
+    // parts, in file order, as members of a Collection geometry, with each
+    // part's clauses in style.members. Hosts get one entity of its parts
+    // (its regions, else its lines, else its points). False for other objects.
+    bool GetCurrentCollection(mifdriver::Geometry& geometry, mifdriver::Style& style) const;
+    // The CoordSys clause's numbers as written (tolerant reading keeps the
+    // decimals and the parameters after the unit name; otherwise the
+    // integers); false when not loaded.
+    bool GetCoordSysAsRead(MIFCoordSysAsRead& coordsys) const;
+    // The four Transform numbers as written; false when there is none.
+    bool GetTransformAsRead(std::vector<std::string>& numbers) const;
+
   protected:
     // Helpers answer 1 for success and 0 for failure. They may throw (a stop
     // of the runtime, std::bad_alloc); the public operations catch it.
@@ -149,6 +217,16 @@ class MIFDRIVER_API MIFReader : public CFgnReader {
     // A .MID source over path with the header's delimiter and column count;
     // null when path cannot be opened as a file (a directory cannot).
     MIFDRIVER_LOCAL mid_src* MR_OpenMidSource(const char* path);
+    // After an object failed to parse, with skipping on: records why, drops
+    // its .MID row, goes on at the next object; the next object or null.
+    MIFDRIVER_LOCAL mif_obj* MR_SkipBroken();
+    // Keeps a copy of the open source's error message (or text) as the reason
+    // the reading stopped.
+    MIFDRIVER_LOCAL void MR_KeepError(const char* text);
+    // LoadData's start: the reading settings of this load, and no messages yet.
+    MIFDRIVER_LOCAL void MR_StartLoad();
+    // A byte order mark was dropped from the .MID: a warning unless its Charset is UTF-8.
+    MIFDRIVER_LOCAL void MR_NoteMidBom();
 
     int m_bLoaded;
     char* m_pszMifPath;

@@ -11,6 +11,7 @@
 #include "mifdriver/export.h"
 #include "mifdriver/fgn_types.h"
 #include "mifdriver/fgn_writer.h"
+#include "mifdriver/mif_extended.h"
 
 #include <fstream>
 #include <list>
@@ -18,6 +19,12 @@
 
 class MIFTbl;
 class MIFReadIni;
+
+namespace mifdriver { // the feature model (feature.h)
+class Geometry;
+struct Style;
+struct DateTime;
+} // namespace mifdriver
 
 class MIFDRIVER_API MIFWriter : public CFgnWriter {
   public:
@@ -109,6 +116,43 @@ class MIFDRIVER_API MIFWriter : public CFgnWriter {
     // when it cannot. Owned by the writer, valid until the next SaveData.
     const char* GetSaveError() const;
 
+    // ---- Extended writing ------------------------------------------------
+    // Off by default: the contract's writer (Version 300, seven column types,
+    // AddMPnt refused). On, the writer also writes what tolerant reading
+    // reads: Multipoint (AddMPnt) and Collection objects, LargeInt, Time and
+    // DateTime columns, under the lowest Version header that holds what the
+    // pair contains (VersionFor). A pair that uses none of them is written
+    // byte for byte as without it.
+    void SetExtended(bool on);
+    bool GetExtended() const;
+    // Date values in the .MID as YYYYMMDD instead of MM/DD/YYYY (which some
+    // widely used readers read as no date). Hosts that never call it get the
+    // settings file's [Writing] DateForm: "YYYYMMDD" switches it on.
+    void SetDateDigits(bool on);
+    // What the next save uses.
+    bool GetDateDigits() const;
+    // The lowest Version header that holds the features (MIFFeature bits):
+    // 300 for none, 650 with Multipoint or Collection objects, 900 with
+    // LargeInt, Time or DateTime columns.
+    static int VersionFor(unsigned features);
+    // Extended mode: adds a Collection (a Geometry of kind Collection whose
+    // members are Points, Lines, Polylines, Regions and Multipoints, with
+    // their clauses in style.members). FgnErrNotImplemented when the mode is
+    // off; FgnErrFailed for a null key or another geometry.
+    TFgnFmtErr AddCollection(const char* key, const char* layer,
+                             const mifdriver::Geometry& geometry, const mifdriver::Style& style);
+    // Extended mode: columns of the later types on the writer's table, with
+    // the checks of its column adds, and their values in its open row with
+    // the checks of its field setters. FgnErrNotImplemented when the mode is
+    // off, FgnErrFailed before AddTable.
+    TFgnFmtErr AddClmnLargeInt(const char* name, TFgnBool key, TFgnBool indexed);
+    TFgnFmtErr AddClmnTime(const char* name, TFgnBool key, TFgnBool indexed);
+    TFgnFmtErr AddClmnDateTime(const char* name, TFgnBool key, TFgnBool indexed);
+    TFgnFmtErr SetLargeIntField(const char* column, long long value);
+    // A Time value leaves year, month and day at 0.
+    TFgnFmtErr SetTimeField(const char* column, const mifdriver::DateTime& value);
+    TFgnFmtErr SetDateTimeField(const char* column, const mifdriver::DateTime& value);
+
   protected:
     // The constructors' common part: copies the paths and sets the initial values.
     void MW_Init(const char* mifPath, const char* midPath);
@@ -145,6 +189,8 @@ class MIFDRIVER_API MIFWriter : public CFgnWriter {
     // Appends an entity of an add, which the list then owns; deletes it and
     // gives FgnErrFailed when the list cannot grow. Sets the has-data flag on success.
     TFgnFmtErr MW_Keep(CFgnEntity* entity);
+    // The MIFFeature bits of what the writer holds (entities and table).
+    MIFDRIVER_LOCAL unsigned MW_Features() const;
 
     char* m_pszMifPath;
     char* m_pszMidPath;

@@ -75,6 +75,7 @@ template class MIFEntity<CFgnCPline>;
 template class MIFEntity<CFgnPly>;
 template class MIFEntity<CFgnCPly>;
 template class MIFEntity<CFgnArc>;
+template class MIFEntity<CFgnMPnt>;
 
 // ---- MIFPnt ---------------------------------------------------------------
 

@@ -67,6 +67,7 @@ extern template class MIFEntity<CFgnCPline>;
 extern template class MIFEntity<CFgnPly>;
 extern template class MIFEntity<CFgnCPly>;
 extern template class MIFEntity<CFgnArc>;
+extern template class MIFEntity<CFgnMPnt>;
 
 // A point with a symbol.
 class MIFPnt : public MIFEntity<CFgnPnt> {

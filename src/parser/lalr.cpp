@@ -543,7 +543,10 @@ int lalr_parse(lalr_run_t* run, lalr_action_fn act) {
                 lookahead_value.str = nullptr;
                 // Nothing is scanned between a lookahead and its shift.
                 run->shifted_end = mif_lex_token_end();
-                if (run->first_start < 0) run->first_start = mif_lex_token_start();
+                if (run->first_start < 0) {
+                    run->first_start = mif_lex_token_start();
+                    run->first_line = mif_lex_token_pos().line;
+                }
                 if (run->note_shift && code >= run->note_from) run->note_shift(run, code);
                 run->lookahead = -1;
                 continue;

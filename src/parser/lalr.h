@@ -79,6 +79,7 @@ typedef struct lalr_run {
     // When set, number tokens also carry their text in str.
     int number_text;
     long first_start; // file offset of the first token shifted, -1 before it
+    long first_line;  // and its line
     // When set, called for every shifted token whose code is at least
     // note_from (a grammar keeps track of keywords for its messages).
     void (*note_shift)(struct lalr_run* run, int code);

@@ -225,6 +225,7 @@ typedef struct mif_src {
     long gap_line;
     long gap_line_start;
     long obj_start;  // offset of the first token of the last object run
+    long obj_line;   // and its line
     int glued_comma; // the last object run read "digits,digits" as two coordinates
     long glued_line; // the line and column of the first such comma
     long glued_column;

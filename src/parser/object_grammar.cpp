@@ -834,9 +834,12 @@ int object_act(lalr_run_t* run, int action, lalr_value_t* v, int n, lalr_value_t
         ctx->collecting = 1;
         free_parts(ctx);
         start_count(v[1].i, 2);
-        mif_warn(MIF_FORM_COLLECTION,
-                 "read a Collection object; hosts see its regions (or else its lines, or else "
-                 "its points) as one object");
+        if (mif_warn_wanted(mif_lex_current(), MIF_FORM_COLLECTION)) {
+            mif_pos_t at = mif_lex_prev_token_pos(); // the keyword, before its count
+            mif_warn_at(mif_lex_current(), MIF_FORM_COLLECTION, at.offset, at.line, at.column,
+                        "read a Collection object; hosts see its regions (or else its lines, or "
+                        "else its points) as one object");
+        }
         break;
     }
     case A_PART:
@@ -1101,7 +1104,14 @@ mif_obj_t* mif_next_object(mif_src_t* src) {
     run.note_from = MIF_KW_ANGLE;
     run.on_fail = object_fail;
     int ok = lalr_parse(&run, object_act);
-    src->obj_start = run.first_start >= 0 ? run.first_start : mif_lex_cursor_pos().offset;
+    if (run.first_start >= 0) {
+        src->obj_start = run.first_start;
+        src->obj_line = run.first_line;
+    } else {
+        mif_pos_t here = mif_lex_cursor_pos();
+        src->obj_start = here.offset;
+        src->obj_line = here.line;
+    }
     if (!ok && src->err_code == MIF_ERR_NONE) mif_set_error(MIF_ERR_SYNTAX);
     if (ok && run.lexical_error) {
         if (src->tolerant && src->glued_comma) {

@@ -14,6 +14,7 @@
 #include "model/settings.h"
 #include "parser/mid.h"
 #include "parser/parser.h"
+#include "reader/reader_extras.h"
 #include "table/table.h"
 
 #include <sys/stat.h>
@@ -45,6 +46,7 @@ TFgnClmnType column_kind(int headerType) noexcept {
     case MIF_COL_SMALLINT:
         return FgnClmnInt2;
     case MIF_COL_DECIMAL:
+    case MIF_COL_LARGEINT:
         return FgnClmnDbl;
     case MIF_COL_FLOAT:
         return FgnClmnFloat;
@@ -104,6 +106,7 @@ MIFReader::~MIFReader() {
     delete[] m_pszMifPath;
     delete[] m_pszMidPath;
     delete m_pIni;
+    MIF_ForgetReaderExtras(this);
 }
 
 int MIFReader::MR_Init(const char* mifPath, const char* midPath) {
@@ -143,6 +146,7 @@ TFgnFmtErr MIFReader::LoadData() {
         m_bLoaded = 1;
         // The settings are read once per load, not once per lookup.
         m_pIni->Reload();
+        MR_StartLoad();
         // A reload starts both iterations afresh.
         m_bObjDone = 0;
         m_bTblDone = 0;
@@ -155,8 +159,11 @@ TFgnFmtErr MIFReader::LoadData() {
             m_pszMidPath = nullptr;
         }
         if (!MR_OpenKey(m_pszMidPath) || !MR_OpenMID(m_pszMidPath)) {
+            std::string why =
+                std::string("the .MID file `") + m_pszMidPath + "` of this .MIF cannot be opened";
             UnloadData();
             m_Err.SetStringId(1);
+            MR_KeepError(why.c_str());
             return FgnErrFailed;
         }
         stage = reading;
@@ -181,6 +188,7 @@ TFgnFmtErr MIFReader::UnloadData() {
             m_nErrCode = error.code;
             m_nErrOffset = clamp_to_int(error.offset);
             m_nErrLine = clamp_to_int(error.line);
+            if (error.code != MIF_ERR_NONE) MR_KeepError(nullptr);
         }
         MR_CloseMIF();
         MR_CloseMID();
@@ -196,8 +204,15 @@ int MIFReader::MR_OpenMIF(const char* path) {
     if (is_directory(path)) return 0;
     m_pMifSrc = mif_open(path);
     if (m_pMifSrc == nullptr) return 0;
+    MIFReaderExtras* extras = MIF_FindReaderExtras(this);
+    if (extras != nullptr) {
+        m_pMifSrc->tolerant = extras->tolerantOn;
+        m_pMifSrc->warn = MIF_ReaderWarn;
+        m_pMifSrc->warn_sink = extras;
+    }
     m_pHdr = mif_read_header(m_pMifSrc);
     if (m_pHdr == nullptr) return 0;
+    if (extras != nullptr) m_pMifSrc->decimal_comma = extras->commaOn;
     m_bHdrBounds = m_pHdr->coordsys != nullptr && m_pHdr->coordsys->bounds != nullptr;
     m_nNextKey = 1;
     if (m_pKeyTbl != nullptr) m_pKeyTbl->RewindRow();
@@ -206,7 +221,9 @@ int MIFReader::MR_OpenMIF(const char* path) {
 
 mid_src* MIFReader::MR_OpenMidSource(const char* path) {
     if (path == nullptr || m_pHdr == nullptr || is_directory(path)) return nullptr;
-    return mid_open(path, m_pHdr->delimiter, m_pHdr->ncols);
+    mid_src* mid = mid_open(path, m_pHdr->delimiter, m_pHdr->ncols);
+    if (mid != nullptr && m_pMifSrc != nullptr) mid->drop_bom = m_pMifSrc->tolerant;
+    return mid;
 }
 
 int MIFReader::MR_OpenMID(const char* path) {
@@ -217,6 +234,7 @@ int MIFReader::MR_OpenMID(const char* path) {
     m_pMidSrc = MR_OpenMidSource(path);
     if (m_pMidSrc == nullptr) return 0;
     MR_NextMID();
+    if (m_pMidSrc->bom) MR_NoteMidBom();
     return 1;
 }
 
@@ -228,6 +246,9 @@ int MIFReader::MR_NextMID() {
         m_bTblDone = 1;
     } else {
         m_pTbl = new MIFTbl(m_pHdr, m_pMidSrc);
+        // The rows of skipped objects stay out of the host's table.
+        MIFReaderExtras* extras = MIF_FindReaderExtras(this);
+        if (extras != nullptr && extras->skipOn) m_pTbl->MT_SetSkippedRows(&extras->skippedRows);
     }
     return 1;
 }
@@ -240,6 +261,9 @@ int MIFReader::MR_NextMIF() {
     m_pCurObj = nullptr;
     mif_lex_init();
     m_pCurObj = mif_next_object(m_pMifSrc);
+    if (m_pCurObj == nullptr && m_pMifSrc != nullptr &&
+        mif_src_error(m_pMifSrc).code != MIF_ERR_NONE)
+        m_pCurObj = MR_SkipBroken();
     if (m_pCurObj != nullptr) {
         MR_UpdateExtents(m_pCurObj);
         return MR_CreateObject(m_pCurObj);
@@ -368,6 +392,14 @@ void MIFReader::MR_UpdateExtents(const mif_obj* obj) {
         MR_UpdExt(&text->pt1);
         MR_UpdExt(&text->pt2);
         if (text->label != nullptr) MR_UpdExt(&text->label->pt);
+        break;
+    }
+    case MIF_OBJ_MULTIPOINT:
+        MR_UpdExtPl(static_cast<const mif_multipoint_t*>(obj->data)->sects);
+        break;
+    case MIF_OBJ_COLLECTION: {
+        const mif_collection_t* collection = static_cast<const mif_collection_t*>(obj->data);
+        for (int k = 0; k < collection->nparts; ++k) MR_UpdateExtents(collection->parts[k]);
         break;
     }
     default:
@@ -567,6 +599,10 @@ bool MIFReader::GetColumnInfo(int i, MIFColumnInfo& info) const {
     info.type = column_kind(col->type);
     info.width = col->width;
     info.decimals = col->decimals;
+    // The later types show themselves as the interface types they are read as.
+    if (col->type == MIF_COL_LARGEINT) info.width = 20;
+    if (col->type == MIF_COL_TIME) info.width = 12;
+    if (col->type == MIF_COL_DATETIME) info.width = 23;
     return true;
 }
 

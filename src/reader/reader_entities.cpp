@@ -14,16 +14,19 @@
 #include "mifdriver/mif_reader.h"
 
 #include "model/arcs.h"
+#include "model/multipoint.h"
 #include "model/polylines.h"
 #include "model/regions.h"
 #include "model/simple_entities.h"
 #include "parser/mid.h"
 #include "parser/records.h"
+#include "table/extended_values.h"
 #include "table/table.h"
 
 #include <charconv>
 #include <climits>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -78,7 +81,18 @@ const char* key_text(const std::list<const CFgnTblData*>* row, int keyClmn, int 
     double number = 0;
     switch (keyType) {
     case MIF_COL_CHAR:
+    case MIF_COL_TIME:
+    case MIF_COL_DATETIME:
         return field_value<CFgnTblDataChar>(value, text) ? text : nullptr;
+    case MIF_COL_LARGEINT: {
+        // Exact: the integer as read, not its double.
+        const auto* big = dynamic_cast<const MIFDataLargeInt*>(value);
+        if (big == nullptr) return nullptr;
+        std::to_chars_result r = std::to_chars(buffer, buffer + size - 1, big->Value());
+        if (r.ec != std::errc()) return nullptr;
+        *r.ptr = 0;
+        return buffer;
+    }
     case MIF_COL_DATE:
         return field_value<CFgnTblDataDte>(value, text) ? text : nullptr;
     case MIF_COL_INTEGER:
@@ -100,6 +114,113 @@ const char* key_text(const std::list<const CFgnTblData*>* row, int keyClmn, int 
         return nullptr;
     }
     return format_key(number, buffer, size) ? buffer : nullptr;
+}
+
+// A Collection's entity for hosts, which know no such kind: one entity and
+// one row per object, as a host that knows no collections would draw and
+// measure it. Its regions when it has any (one region, or a compound region
+// of all their polygons, with the first region's clauses), else its lines
+// (Pline sections and Lines, with the first one's pen), else its points; an
+// empty Collection is a place holder. What the entity leaves out reaches
+// tools through MIFReader::GetCurrentCollection.
+CFgnEntity* build_collection(const mif_collection_t* c, const char* key, MIFReadIni* ini) {
+    std::vector<mif_pl_t*> runs;
+    const mif_region_t* firstRegion = nullptr;
+    for (int k = 0; k < c->nparts; ++k) {
+        const mif_obj_t* part = c->parts[k];
+        if (part->type != MIF_OBJ_REGION || part->data == nullptr) continue;
+        const auto* region = static_cast<const mif_region_t*>(part->data);
+        if (firstRegion == nullptr) firstRegion = region;
+        for (int p = 0; p < region->npolys; ++p) runs.push_back(region->polys[p]);
+    }
+    if (firstRegion != nullptr) {
+        mif_region_t all = *firstRegion;
+        all.npolys = static_cast<int>(runs.size());
+        runs.push_back(nullptr);
+        all.polys = runs.data();
+        if (all.npolys == 1) return new MIFPly(&all, key, ini);
+        return new MIFCPly(&all, key, ini);
+    }
+    // Lines: each a section of its two points. The runs point into ends, which never grows.
+    size_t nlines = 0, npoints = 0;
+    for (int k = 0; k < c->nparts; ++k) {
+        nlines += c->parts[k]->type == MIF_OBJ_LINE;
+        npoints += c->parts[k]->type == MIF_OBJ_POINT;
+    }
+    std::vector<mif_pt_t> ends;
+    std::vector<mif_pl_t> lineRuns;
+    ends.reserve(2 * nlines);
+    lineRuns.reserve(nlines);
+    const mif_pline_t* firstPline = nullptr;
+    const mif_pen_t* pen = nullptr;
+    for (int k = 0; k < c->nparts; ++k) {
+        const mif_obj_t* part = c->parts[k];
+        if (part->data == nullptr) continue;
+        if (part->type == MIF_OBJ_PLINE) {
+            const auto* pline = static_cast<const mif_pline_t*>(part->data);
+            if (firstPline == nullptr) firstPline = pline;
+            if (pen == nullptr) pen = pline->pen;
+            for (int p = 0; p < pline->nsects; ++p) runs.push_back(pline->sects[p]);
+        } else if (part->type == MIF_OBJ_LINE) {
+            const auto* line = static_cast<const mif_line_t*>(part->data);
+            if (pen == nullptr) pen = line->pen;
+            ends.push_back(line->pt1);
+            ends.push_back(line->pt2);
+            mif_pl_t run;
+            run.npts = 2;
+            run.pts = &ends[ends.size() - 2];
+            lineRuns.push_back(run);
+        }
+    }
+    if (!runs.empty() || !lineRuns.empty()) {
+        std::vector<mif_pl_t*> all;
+        size_t line = 0;
+        // In file order: walk the parts again, taking Pline sections and Lines as they come.
+        size_t next = 0;
+        for (int k = 0; k < c->nparts; ++k) {
+            const mif_obj_t* part = c->parts[k];
+            if (part->data == nullptr) continue;
+            if (part->type == MIF_OBJ_PLINE) {
+                const auto* pline = static_cast<const mif_pline_t*>(part->data);
+                for (int p = 0; p < pline->nsects; ++p) all.push_back(runs[next++]);
+            } else if (part->type == MIF_OBJ_LINE) {
+                all.push_back(&lineRuns[line++]);
+            }
+        }
+        mif_pline_t lines;
+        lines.nsects = static_cast<int>(all.size());
+        all.push_back(nullptr);
+        lines.sects = all.data();
+        lines.pen = const_cast<mif_pen_t*>(pen);
+        lines.smooth = firstPline != nullptr ? firstPline->smooth : nullptr;
+        if (lines.nsects == 1) return new MIFPline(&lines, key, ini);
+        return new MIFCPline(&lines, key, ini);
+    }
+    // Points: every point of the Multipoints and Points.
+    std::vector<mif_pl_t> singles; // never grows past its room: points point into it
+    singles.reserve(npoints);
+    const mif_symbol_t* symbol = nullptr;
+    std::vector<const mif_pl_t*> points;
+    for (int k = 0; k < c->nparts; ++k) {
+        const mif_obj_t* part = c->parts[k];
+        if (part->data == nullptr) continue;
+        if (part->type == MIF_OBJ_MULTIPOINT) {
+            const auto* mp = static_cast<const mif_multipoint_t*>(part->data);
+            if (symbol == nullptr) symbol = mp->symbol;
+            if (mp->sects != nullptr && mp->sects[0] != nullptr) points.push_back(mp->sects[0]);
+        } else if (part->type == MIF_OBJ_POINT) {
+            auto* pt = static_cast<mif_point_t*>(part->data);
+            if (symbol == nullptr) symbol = pt->symbol;
+            mif_pl_t one;
+            one.npts = 1;
+            one.pts = &pt->pt;
+            singles.push_back(one);
+            points.push_back(&singles.back());
+        }
+    }
+    if (!points.empty())
+        return new MIFMPnt(points.data(), static_cast<int>(points.size()), symbol, key, ini);
+    return new MIFUnknown(key);
 }
 
 // The entity for obj, or null for a kind the reader does not build.
@@ -134,6 +255,12 @@ CFgnEntity* build_entity(const mif_obj_t* obj, const char* key, MIFReadIni* ini)
         return new MIFPly(static_cast<const mif_rrect_t*>(obj->data), key, ini);
     case MIF_OBJ_ELLIPSE:
         return new MIFArc(static_cast<const mif_ellipse_t*>(obj->data), key, ini);
+    case MIF_OBJ_MULTIPOINT: {
+        const auto* mp = static_cast<const mif_multipoint_t*>(obj->data);
+        return new MIFMPnt(mp->sects, mp->sects != nullptr ? 1 : 0, mp->symbol, key, ini);
+    }
+    case MIF_OBJ_COLLECTION:
+        return build_collection(static_cast<const mif_collection_t*>(obj->data), key, ini);
     default:
         return nullptr;
     }

@@ -36,7 +36,7 @@ bool rest_is_empty(const char* p) {
     return *p == 0;
 }
 
-bool in_range(const MIFTimeValue& v, bool withDate) {
+bool in_range(const mifdriver::DateTime& v, bool withDate) {
     if (withDate && (v.month < 1 || v.month > 12 || v.day < 1 || v.day > 31)) return false;
     return v.hour >= 0 && v.hour <= 23 && v.minute >= 0 && v.minute <= 59 && v.second >= 0 &&
            v.second <= 59 && v.millisecond >= 0 && v.millisecond <= 999;
@@ -71,10 +71,10 @@ long long MIF_ParseLargeInt(const char* text) {
     return static_cast<long long>(magnitude);
 }
 
-bool MIF_ParseTime(const char* text, bool withDate, MIFTimeValue& value) {
+bool MIF_ParseTime(const char* text, bool withDate, mifdriver::DateTime& value) {
     if (text == nullptr) return false;
     const char* p = skip_lead(text);
-    MIFTimeValue v;
+    mifdriver::DateTime v;
     int run = 0;
     while (digit(p[run])) ++run;
     if (p[run] == ':' || p[run] == '-') { // ISO 8601
@@ -116,7 +116,7 @@ bool MIF_ParseTime(const char* text, bool withDate, MIFTimeValue& value) {
     return true;
 }
 
-std::string MIF_IsoTime(const MIFTimeValue& v, bool withDate) {
+std::string MIF_IsoTime(const mifdriver::DateTime& v, bool withDate) {
     char buf[48];
     int n = 0;
     if (withDate) n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT", v.year, v.month, v.day);
@@ -127,7 +127,7 @@ std::string MIF_IsoTime(const MIFTimeValue& v, bool withDate) {
     return buf;
 }
 
-std::string MIF_MidTime(const MIFTimeValue& v, bool withDate) {
+std::string MIF_MidTime(const mifdriver::DateTime& v, bool withDate) {
     char buf[48];
     if (withDate)
         std::snprintf(buf, sizeof buf, "%04d%02d%02d%02d%02d%02d%03d", v.year, v.month, v.day,
@@ -215,7 +215,7 @@ TFgnFmtErr MIFDataLargeInt::SetData(double value) {
     return FgnErrNone;
 }
 
-MIFDataTime::MIFDataTime(const MIFTimeValue& value, bool withDate)
+MIFDataTime::MIFDataTime(const mifdriver::DateTime& value, bool withDate)
     : m_Value(value), m_bValid(in_range(value, withDate)), m_bWithDate(withDate),
       m_pszText(nullptr) {
     m_pszText = mifdriver::text_copy(m_bValid ? MIF_IsoTime(value, withDate).c_str() : "");
@@ -237,7 +237,7 @@ const char* MIFDataTime::GetData(TFgnFmtErr& err) const {
 }
 
 TFgnFmtErr MIFDataTime::SetData(const char* text) {
-    MIFTimeValue value;
+    mifdriver::DateTime value;
     bool valid = MIF_ParseTime(text, m_bWithDate, value);
     char* copy = nullptr;
     try {
@@ -248,11 +248,11 @@ TFgnFmtErr MIFDataTime::SetData(const char* text) {
     delete[] m_pszText;
     m_pszText = copy;
     m_bValid = valid;
-    m_Value = valid ? value : MIFTimeValue();
+    m_Value = valid ? value : mifdriver::DateTime();
     return FgnErrNone;
 }
 
-bool MIFDataTime::Value(MIFTimeValue& value) const {
+bool MIFDataTime::Value(mifdriver::DateTime& value) const {
     if (!m_bValid) return false;
     value = m_Value;
     return true;

@@ -15,7 +15,7 @@
 #ifndef MIFDRIVER_TABLE_EXTENDED_VALUES_H
 #define MIFDRIVER_TABLE_EXTENDED_VALUES_H
 
-#include "mifdriver/mif_extended.h"
+#include "mifdriver/feature.h"
 #include "table/columns.h"
 
 #include <string>
@@ -30,11 +30,11 @@ long long MIF_ParseLargeInt(const char* text);
 // A Time (withDate false: HHMMSSmmm or HHMMSS, or HH:MM:SS[.mmm]) or a
 // DateTime (YYYYMMDDHHMMSSmmm or YYYYMMDDHHMMSS, or YYYY-MM-DD[T ]HH:MM:SS[.mmm]),
 // after blanks and a double quote; false unless every part is in range.
-bool MIF_ParseTime(const char* text, bool withDate, MIFTimeValue& value);
+bool MIF_ParseTime(const char* text, bool withDate, mifdriver::DateTime& value);
 // ISO 8601 text of a value ("HH:MM:SS", "YYYY-MM-DDTHH:MM:SS", ".mmm" when not 0).
-std::string MIF_IsoTime(const MIFTimeValue& value, bool withDate);
+std::string MIF_IsoTime(const mifdriver::DateTime& value, bool withDate);
 // The .MID form: HHMMSSmmm, or YYYYMMDDHHMMSSmmm.
-std::string MIF_MidTime(const MIFTimeValue& value, bool withDate);
+std::string MIF_MidTime(const mifdriver::DateTime& value, bool withDate);
 
 // LargeInt.
 class MIFClmnLargeInt : public MIFClmn, public virtual CFgnTblClmnDbl {
@@ -99,7 +99,7 @@ class MIFDataLargeInt : public CFgnTblDataDbl {
 // A Time or DateTime value.
 class MIFDataTime : public CFgnTblDataChar {
   public:
-    MIFDataTime(const MIFTimeValue& value, bool withDate);
+    MIFDataTime(const mifdriver::DateTime& value, bool withDate);
     // MIF_ParseTime of text; text that is no time is kept as it is, without
     // components (null: no text).
     MIFDataTime(const char* text, bool withDate);
@@ -114,10 +114,10 @@ class MIFDataTime : public CFgnTblDataChar {
     virtual TFgnFmtErr SetData(const char* text);
 
     // The components; false when the value is no time.
-    bool Value(MIFTimeValue& value) const;
+    bool Value(mifdriver::DateTime& value) const;
 
   private:
-    MIFTimeValue m_Value;
+    mifdriver::DateTime m_Value;
     bool m_bValid;
     bool m_bWithDate;
     char* m_pszText; // owned, new[]; may be null

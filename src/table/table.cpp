@@ -281,7 +281,7 @@ bool MIFTbl::MT_GetLargeIntAsRead(int field, long long& value) const {
     return true;
 }
 
-bool MIFTbl::MT_GetTimeAsRead(int field, MIFTimeValue& value) const {
+bool MIFTbl::MT_GetTimeAsRead(int field, mifdriver::DateTime& value) const {
     const auto* data = dynamic_cast<const MIFDataTime*>(MT_ValueOf(field));
     return data != nullptr && data->Value(value);
 }
@@ -566,7 +566,8 @@ TFgnFmtErr MIFTbl::MT_SetLargeIntField(const char* name, long long value) {
     });
 }
 
-TFgnFmtErr MIFTbl::MT_SetTimeField(const char* name, const MIFTimeValue& value, bool withDate) {
+TFgnFmtErr MIFTbl::MT_SetTimeField(const char* name, const mifdriver::DateTime& value,
+                                   bool withDate) {
     if (m_bReadOnly == FgnTrue) return FgnErrReadOnly;
     return guarded_call([&] {
         int position = -1;

@@ -44,6 +44,7 @@
 #ifndef MIFDRIVER_TABLE_TABLE_H
 #define MIFDRIVER_TABLE_TABLE_H
 
+#include "mifdriver/feature.h"
 #include "mifdriver/fgn_entity.h"
 #include "mifdriver/fgn_table.h"
 #include "mifdriver/mif_extended.h"
@@ -153,7 +154,7 @@ class MIFTbl : public CFgnTbl {
     bool MT_GetLargeIntAsRead(int field, long long& value) const;
     // Read: the Time or DateTime value of header column `field` in the
     // current row; false also when the field holds no time.
-    bool MT_GetTimeAsRead(int field, MIFTimeValue& value) const;
+    bool MT_GetTimeAsRead(int field, mifdriver::DateTime& value) const;
     // Read: rows whose record number (1-based, in file order) is in *rows
     // (sorted; null: none) are passed over, and a generated key gives no row
     // their numbers. When the current row is one of them the next becomes
@@ -168,7 +169,7 @@ class MIFTbl : public CFgnTbl {
     // column (withDate telling which), in the open row; the checks of the
     // field setters, a column of another type failing with FgnErrFailed.
     TFgnFmtErr MT_SetLargeIntField(const char* name, long long value);
-    TFgnFmtErr MT_SetTimeField(const char* name, const MIFTimeValue& value, bool withDate);
+    TFgnFmtErr MT_SetTimeField(const char* name, const mifdriver::DateTime& value, bool withDate);
     // Write: the MIFFeature bits of the columns' types.
     unsigned MT_Features() const;
     // Write: Date values print as YYYYMMDD (on) or as MM/DD/YYYY (the default).

@@ -397,7 +397,7 @@ bool MIFTbl::MT_PrintExtended(std::string& line, const CFgnTblClmn* column,
         return true;
     }
     const bool withDate = type == MIF_COL_DATETIME;
-    MIFTimeValue time;
+    mifdriver::DateTime time;
     bool valid = false;
     if (auto* v = dynamic_cast<const MIFDataTime*>(value))
         valid = v->Value(time);

@@ -14,6 +14,8 @@
 
 #include "mifdriver/mif_writer.h"
 #include "model/arcs.h"
+#include "model/collection.h"
+#include "model/multipoint.h"
 #include "model/polylines.h"
 #include "model/regions.h"
 #include "model/text_style.h"
@@ -181,6 +183,18 @@ void MIFWriter::MW_UpdBnd(const std::list<CFgnEntity*>* entities) {
             break;
         case FgnEntityBlkInst:
             if (auto* inst = dynamic_cast<CFgnBlkInst*>(entity)) MW_UpdBndPt(inst->GetPt(err));
+            break;
+        // Only the extended mode holds these: the contract's writer has no multipoints.
+        case FgnEntityMPnt:
+            if (auto* own = dynamic_cast<MIFMPnt*>(entity)) takeRun(own->Run());
+            break;
+        case FgnEntityUnknown:
+            if (auto* collection = dynamic_cast<MIFCollection*>(entity))
+                for (const mifdriver::Part& part : collection->GetGeometry().parts())
+                    for (const mifdriver::Point& p : part) {
+                        const MIFPt pt(p.x, p.y);
+                        MW_UpdBndPt(&pt);
+                    }
             break;
         default:
             break;

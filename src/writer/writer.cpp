@@ -14,6 +14,8 @@
 
 #include "interface/call_guard.h"
 #include "model/arcs.h"
+#include "model/collection.h"
+#include "model/multipoint.h"
 #include "model/number_out.h"
 #include "model/polylines.h"
 #include "model/regions.h"
@@ -23,6 +25,7 @@
 #include "parser/lexer.h"
 #include "platform/files.h"
 #include "table/table.h"
+#include "writer/writer_extras.h"
 
 #include <algorithm>
 #include <climits>
@@ -207,6 +210,14 @@ bool HasGeometry(CFgnEntity* entity) noexcept {
         const std::list<const CFgnGeom*>* geoms = cply->GetGeometry(err);
         return geoms != nullptr && !geoms->empty();
     }
+    case FgnEntityMPnt: {
+        if (auto* own = dynamic_cast<MIFMPnt*>(entity)) return !own->Run().Empty();
+        auto* mpnt = dynamic_cast<CFgnMPnt*>(entity);
+        return mpnt != nullptr && HasPoints(mpnt->GetPts(err));
+    }
+    case FgnEntityUnknown:
+        if (auto* collection = dynamic_cast<MIFCollection*>(entity)) return collection->HasPoints();
+        return true;
     default:
         return true;
     }
@@ -282,6 +293,7 @@ MIFWriter::~MIFWriter() {
     delete m_pIni;
     ForgetSaveError(this);
     ForgetOutBuffer(this);
+    MIF_ForgetWriterExtras(this);
 }
 
 // ---- load, save, unload ----------------------------------------------------
@@ -328,6 +340,17 @@ TFgnFmtErr MIFWriter::SaveData() {
             if (m_pTbl == nullptr) {
                 rc = FgnErrFailed;
             } else {
+                // The extended mode's Version: the lowest that holds what is written.
+                struct version_restorer {
+                    int& version;
+                    int saved;
+                    ~version_restorer() { version = saved; }
+                } restore{m_nVersion, m_nVersion};
+                if (MIF_WriterExtended(this)) {
+                    const int needed = VersionFor(MW_Features());
+                    if (needed > m_nVersion) m_nVersion = needed;
+                }
+                m_pTbl->MT_SetDateDigits(GetDateDigits());
                 rc = PrintHeader(m_Out);
                 if (rc == FgnErrNone && m_Out.fail()) rc = FgnErrFailed;
                 if (rc == FgnErrNone) rc = PrintData(m_Out);
@@ -426,6 +449,7 @@ TFgnFmtErr MIFWriter::PrintData(std::ostream& os) {
     TFgnFmtErr err = FgnErrNone;
     const std::list<const char*>* layers = m_pTbl->GetLayers(err);
     if (err != FgnErrNone) layers = nullptr;
+    const bool extended = MIF_WriterExtended(this);
 
     std::vector<CFgnEntity*> written;
     written.reserve(m_Entities.size());
@@ -454,7 +478,10 @@ TFgnFmtErr MIFWriter::PrintData(std::ostream& os) {
         if (err != FgnErrNone) return err;
         switch (type) {
         case FgnEntityUnknown:
-            rc = PrintAs<MIFUnknown>(entity, os);
+            if (auto* collection = dynamic_cast<MIFCollection*>(entity))
+                rc = collection->Print(os); // only the extended mode holds one
+            else
+                rc = PrintAs<MIFUnknown>(entity, os);
             break;
         case FgnEntityPnt:
             rc = PrintAs<MIFPnt>(entity, os);
@@ -487,6 +514,10 @@ TFgnFmtErr MIFWriter::PrintData(std::ostream& os) {
             rc = PrintCompoundAs<MIFCPly>(entity, os, m_dArcAngle);
             break;
         case FgnEntityMPnt:
+            if (extended && dynamic_cast<MIFMPnt*>(entity) != nullptr) {
+                rc = PrintAs<MIFMPnt>(entity, os);
+                break;
+            }
             rc = FgnErrNotImplemented;
             os << "Unimplemented type: "
                << "'Multipoint'" << '\n';

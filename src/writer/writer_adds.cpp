@@ -9,6 +9,7 @@
 
 #include "interface/call_guard.h"
 #include "model/arcs.h"
+#include "model/multipoint.h"
 #include "model/polylines.h"
 #include "model/regions.h"
 #include "model/settings.h"
@@ -16,6 +17,7 @@
 #include "model/styles.h"
 #include "model/text_style.h"
 #include "table/table.h"
+#include "writer/writer_extras.h"
 
 #include <cmath>
 #include <memory>
@@ -108,7 +110,10 @@ const MIFStyleText* CopySource(const CFgnStyleText* style, MIFReadIni* ini,
 TFgnFmtErr MIFWriter::MW_Keep(CFgnEntity* entity) {
     // Hosts add an entity's points before the next entity: the room the last
     // one's runs kept for growth is most likely spare from now on.
-    if (!m_Entities.empty()) MIF_TrimPoints(m_Entities.back());
+    if (!m_Entities.empty()) {
+        MIF_TrimPoints(m_Entities.back());
+        if (auto* mpnt = dynamic_cast<MIFMPnt*>(m_Entities.back())) mpnt->Trim();
+    }
     try {
         m_Entities.push_back(entity);
     } catch (...) {
@@ -135,9 +140,23 @@ TFgnFmtErr MIFWriter::AddPnt(const char*, const char*, double, double, double,
     return FgnErr3DNotSupported;
 }
 
-CFgnMPnt* MIFWriter::AddMPnt(const char*, const char*, const CFgnStylePnt*, TFgnFmtErr& err) {
-    err = FgnErrNotImplemented;
-    return nullptr;
+CFgnMPnt* MIFWriter::AddMPnt(const char* key, const char* layer, const CFgnStylePnt* style,
+                             TFgnFmtErr& err) {
+    // The contract's writer has no multipoints; the extended mode writes them.
+    if (!MIF_WriterExtended(this)) {
+        err = FgnErrNotImplemented;
+        return nullptr;
+    }
+    return guarded_get<CFgnMPnt*>(err, nullptr, [&]() -> CFgnMPnt* {
+        if (key == nullptr) {
+            err = FgnErrFailed;
+            return nullptr;
+        }
+        std::unique_ptr<MIFStylePnt> temp;
+        auto* mpnt = new MIFMPnt(CopySource(style, m_pIni, temp), key, layer);
+        err = MW_Keep(mpnt);
+        return err == FgnErrNone ? mpnt : nullptr;
+    });
 }
 
 TFgnFmtErr MIFWriter::AddLine(const char* key, const char* layer, double x1, double x2, double y1,
