@@ -159,6 +159,7 @@ struct Row {
     int uid = -1;           // owner of that file
     long fileSizeLimit = 0; // RLIMIT_FSIZE while writing, 0 none
     bool streamable = true;
+    bool makeFolders = false; // a batch's output tree
 };
 
 void Old(const Folder& f, Made& m, const std::string& name, mode_t mode = 0640, uid_t uid = 1234) {
@@ -282,6 +283,33 @@ const std::vector<Row>& Rows() {
         {"new path in a missing folder",
          [](const Folder& f, Made& m) { Out(f, m, {"nowhere/new.csv"}); }, false, Where::Refused,
          "nowhere does not exist"},
+        {"new path in missing folders that a batch makes",
+         [](const Folder& f, Made& m) { Out(f, m, {"tree/sub/new.csv"}); },
+         false,
+         Where::Files,
+         nullptr,
+         {"tree/sub/new.csv"},
+         0644,
+         -1,
+         0,
+         true,
+         true},
+        {"missing folders under a file",
+         [](const Folder& f, Made& m) {
+             Old(f, m, "file.txt");
+             Out(f, m, {"file.txt/sub/new.csv"});
+         },
+         false,
+         Where::Refused,
+         "Not a directory",
+         {},
+         -1,
+         -1,
+         0,
+         true,
+         true},
+        {"a folder name for a file", [](const Folder& f, Made& m) { Out(f, m, {"new/"}); }, false,
+         Where::Refused, "new/: ends in '/'"},
         {"a folder",
          [](const Folder& f, Made& m) {
              fs::create_directory(f / "sub");
@@ -508,6 +536,7 @@ TEST_P(OutputPathTable, PathAndData) {
     rules.overwrite = row.overwrite;
     rules.inputs = made.inputs;
     rules.streamable = row.streamable;
+    rules.makeFolders = row.makeFolders;
     rules.what = "a MIF pair";
     std::string planError, openError, commitError, failure;
     bool planned = false, opened = false, committed = false;

@@ -223,14 +223,15 @@ struct Identity {
 struct Resolved {
     OutputFile::Kind kind = OutputFile::Kind::NewFile;
     std::string target;
-    int ownFd = -1;      // a stream on one of our descriptors
-    bool linked = false; // reached through a symbolic link
+    int ownFd = -1;           // a stream on one of our descriptors
+    bool linked = false;      // reached through a symbolic link
+    bool makeFolders = false; // the target's folder is to be made
     bool haveStat = false;
     struct stat st {};
 };
 
 // What path is; false with why.
-bool Resolve(const std::string& path, Resolved& r, std::string& why) {
+bool Resolve(const std::string& path, bool makeFolders, Resolved& r, std::string& why) {
     if (path == "-") {
         r.kind = OutputFile::Kind::Stream;
         r.target = "standard output";
@@ -261,9 +262,19 @@ bool Resolve(const std::string& path, Resolved& r, std::string& why) {
                 }
                 std::string dir = DirOf(cur);
                 struct stat ds;
-                if (::stat(dir.c_str(), &ds) != 0 || !S_ISDIR(ds.st_mode)) {
-                    why = r.linked ? "is a link to " + cur + ", whose folder does not exist"
-                                   : "the folder " + dir + " does not exist";
+                if (::stat(dir.c_str(), &ds) != 0) {
+                    // Folders to make: the nearest one there must be a folder.
+                    std::string up = dir;
+                    while (makeFolders && up != "." && up != "/" && ::stat(up.c_str(), &ds) != 0)
+                        up = DirOf(up);
+                    if (!makeFolders || ::stat(up.c_str(), &ds) != 0 || !S_ISDIR(ds.st_mode)) {
+                        why = r.linked ? "is a link to " + cur + ", whose folder does not exist"
+                                       : "the folder " + dir + " does not exist";
+                        return false;
+                    }
+                    r.makeFolders = true;
+                } else if (!S_ISDIR(ds.st_mode)) {
+                    why = dir + " is not a folder";
                     return false;
                 }
                 r.kind = OutputFile::Kind::NewFile;
@@ -278,7 +289,7 @@ bool Resolve(const std::string& path, Resolved& r, std::string& why) {
                     return false;
                 }
                 std::string link(buf.data(), static_cast<size_t>(n));
-                cur = link[0] == '/' ? link : DirOf(cur) + "/" + link;
+                cur = !link.empty() && link[0] == '/' ? link : DirOf(cur) + "/" + link;
                 r.linked = true;
                 continue;
             }
@@ -457,6 +468,14 @@ bool OutputFile::Open(std::string& error) {
         }
         return true;
     }
+    if (m_bMakeFolders) {
+        std::error_code ec;
+        std::filesystem::create_directories(DirOf(m_Target), ec);
+        if (ec) {
+            error = m_Name + ": cannot make the folder " + DirOf(m_Target) + ": " + ec.message();
+            return false;
+        }
+    }
     // Beside the target, hidden, named after it (cut to fit a name's length).
     std::string base = BaseOf(m_Target);
     if (base.size() > NAME_MAX - 20) base.resize(NAME_MAX - 20);
@@ -555,7 +574,11 @@ bool OutputSet::Plan(const std::vector<std::string>& paths, const OutputRules& r
             error = "an output path is empty";
             return false;
         }
-        if (!Resolve(path, r, why)) {
+        if (path.back() == '/' && !IsFolder(path)) {
+            error = name + ": ends in '/'; name a file";
+            return false;
+        }
+        if (!Resolve(path, rules.makeFolders, r, why)) {
             error = name + ": " + why;
             return false;
         }
@@ -602,6 +625,7 @@ bool OutputSet::Plan(const std::vector<std::string>& paths, const OutputRules& r
         file->m_Kind = r.kind;
         file->m_Target = r.target;
         file->m_nStreamFd = r.ownFd;
+        file->m_bMakeFolders = r.makeFolders;
         if (r.kind == OutputFile::Kind::ReplaceFile) {
             file->m_uMode = r.st.st_mode & 07777;
             file->m_uUid = r.st.st_uid;

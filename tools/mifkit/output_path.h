@@ -43,6 +43,9 @@ struct OutputRules {
     std::vector<std::string> inputs;
     // False for a format that needs a real file (one it reopens or seeks in).
     bool streamable = true;
+    // A new path whose folders are missing is accepted, and the folders are
+    // made by Open (a batch's output tree); otherwise it is refused.
+    bool makeFolders = false;
     // The output in the user's words, for the refusal of streams: "a MIF
     // pair", "a Shapefile set", "a GeoPackage". Empty: "this output".
     std::string what;
@@ -104,7 +107,7 @@ class OutputFile {
     std::string m_Target; // final file or stream path
     Kind m_Kind = Kind::NewFile;
     int m_nStreamFd = -1; // a stream of our own process: the descriptor to duplicate
-    bool m_bDuplicated = false;
+    bool m_bMakeFolders = false;
     unsigned m_uMode = 0; // ReplaceFile: the permission bits to keep
     unsigned m_uUid = 0, m_uGid = 0;
     unsigned long long m_ullDev = 0, m_ullIno = 0; // the stream's or replaced file's identity
