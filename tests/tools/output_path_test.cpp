@@ -681,7 +681,7 @@ TEST(OutputPathSignals, InterruptRemovesEveryOpenOutput) {
             workers.emplace_back([&, t] {
                 OutputSet set;
                 std::string why;
-                std::string stem = (folder / ("part" + std::to_string(t))).string();
+                std::string stem = (folder / ("half" + std::to_string(t))).string();
                 if (!set.Plan({stem + ".mif", stem + ".mid"}, rules, why) || !set.Open(why))
                     ::_exit(5);
                 set[0].Write("half a file");

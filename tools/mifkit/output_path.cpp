@@ -657,7 +657,7 @@ bool OutputSet::Commit(std::string& error) {
         error = "the output was not opened";
         return false;
     }
-    // Flushing may wait for a slow reader: done before the signal-guarded part.
+    // Flushing may wait for a slow reader: done before the renames that signals wait for.
     for (auto& file : m_Files)
         if (!file->Finish(error)) {
             Drop();

@@ -195,7 +195,7 @@ class ScratchFile {
 // True when path names a folder (through links).
 bool IsFolder(const std::string& path);
 
-// True when the last part of path ends in ext (".mif") in any letter case.
+// True when the file name in path ends in ext (".mif") in any letter case.
 bool HasExtension(const std::string& path, std::string_view ext);
 
 // Every file under folder whose name ends in ext in any letter case, walked
