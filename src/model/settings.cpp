@@ -15,8 +15,8 @@ const char default_file[] = "vurevi.ini";
 // The answer area shared by every MIFReadIni of a thread.
 thread_local char answer[kMIFSettingLimit + 1];
 
-char* copy_name(const char* file) {
-    return mifdriver::text_copy(file != nullptr && *file != '\0' ? file : default_file);
+const char* file_name(const char* file) {
+    return file != nullptr && *file != '\0' ? file : default_file;
 }
 
 // A missing settings reader answers as a missing file would.
@@ -48,20 +48,18 @@ bool replace_string(char** target, const char* value) {
 
 } // namespace
 
-MIFReadIni::MIFReadIni() : m_pszFile(copy_name(nullptr)) {}
+MIFReadIni::MIFReadIni() : m_pszFile(default_file) {}
 
-MIFReadIni::MIFReadIni(const char* file) : m_pszFile(copy_name(file)) {}
+MIFReadIni::MIFReadIni(const char* file) : m_pszFile(file_name(file)) {}
 
-MIFReadIni::~MIFReadIni() {
-    delete[] m_pszFile;
-}
+MIFReadIni::~MIFReadIni() {}
 
-char* MIFReadIni::GetFile() const {
-    return m_pszFile;
+const char* MIFReadIni::GetFile() const {
+    return m_pszFile.get();
 }
 
 void MIFReadIni::Reload() const {
-    m_Cache.Load(m_pszFile);
+    m_Cache.Load(m_pszFile.get());
     m_bRead = true;
 }
 
@@ -71,7 +69,7 @@ char* MIFReadIni::Read(const char* section, const char* key, const char* default
         m_Cache.Get(section, key, defaultValue, answer, sizeof answer);
     else
         mifdriver::platform::GetPrivateProfileStringA(section, key, defaultValue, answer,
-                                                      sizeof answer, m_pszFile);
+                                                      sizeof answer, m_pszFile.get());
     return answer;
 }
 
