@@ -1,5 +1,4 @@
 #include "model/simple_entities.h"
-#include "common/text.h"
 
 #include <algorithm>
 #include <cmath>

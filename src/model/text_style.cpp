@@ -1,5 +1,4 @@
 #include "model/text_style.h"
-#include "common/text.h"
 
 #include "model/text_escape.h"
 
