@@ -1,5 +1,7 @@
 #include "model/settings.h"
+
 #include "common/text.h"
+#include "mifdriver/mif_writer.h"
 
 #include "platform/profile.h"
 #include "runtime/numbers.h"
@@ -108,7 +110,7 @@ TFgnFmtErr MIF_ReadWriterSettings(MIFReadIni* ini, double* angle, char** coordsy
     double step = F_Atof(read(ini, "Arc Discretization", "Angle", "5.0"));
     if (angle != nullptr) *angle = step;
     if (coordsys != nullptr && !replace_string(coordsys, read(ini, "Coordinate System", "COORDSYS",
-                                                              "Coordsys Earth Projection 1,0")))
+                                                              MIFWriter::kDefaultCoordSys)))
         return FgnErrFailed;
     if (charset != nullptr &&
         !replace_string(charset, read(ini, "Character Set", "CHARSET", "WindowsLatin1")))

@@ -69,7 +69,7 @@ long SwapRedBlue(long value);
 
 // The writer's defaults: *angle = "Arc Discretization"/"Angle" (default
 // "5.0") as a number; *coordsys = a new[] copy of "Coordinate System"/
-// "COORDSYS" (default "Coordsys Earth Projection 1,0"); *charset = a new[]
+// "COORDSYS" (default MIFWriter::kDefaultCoordSys); *charset = a new[]
 // copy of "Character Set"/"CHARSET" (default "WindowsLatin1"). Each previous
 // string is delete[]d and replaced; the caller owns the new ones. Never
 // throws: FgnErrFailed when a copy cannot be allocated (that string and the
