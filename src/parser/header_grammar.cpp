@@ -192,6 +192,7 @@ struct header_context {
     // for messages
     int statement; // the last statement or clause keyword shifted
     int keyword;   // the last keyword shifted
+    long date_end; // the end of the last Date type keyword
 };
 
 const lalr_tables_t* build_tables(bool tolerant) {
@@ -643,6 +644,7 @@ void header_note(lalr_run_t* run, int code) {
     header_context* ctx = (header_context*)run->context;
     if (is_statement(code)) ctx->statement = code;
     ctx->keyword = code;
+    if (code == MIF_KW_DATE) ctx->date_end = mif_lex_token_end();
 }
 
 bool same_nocase(const char* a, const char* b) {
@@ -698,11 +700,40 @@ void header_fail(lalr_run_t* run, int state, int code, const lalr_value_t* value
                std::to_string(columns.done) + " found before " + before;
     };
 
+    // "DateTime" in the contract's reading is "Date" and then "Time", read as
+    // the next column's name or as a statement: name the column it belongs to.
+    auto date_time = [&](const char* text, mif_pos_t text_at) {
+        const mif_col_t* last = ctx->ncols > 0 ? ctx->cols[ctx->ncols - 1]
+                                : ctx->hdr && ctx->hdr->ncols > 0
+                                    ? ctx->hdr->cols[ctx->hdr->ncols - 1]
+                                    : nullptr;
+        if (src->tolerant || ctx->keyword != MIF_KW_DATE || ctx->date_end != text_at.offset ||
+            last == nullptr || std::strlen(text) < 4 ||
+            !same_nocase(std::string(text, 4).c_str(), "time"))
+            return false;
+        text_at.column = text_at.column > 4 ? text_at.column - 4 : 1;
+        mif_fail_message(src,
+                         "column `" + std::string(last->name ? last->name : "") +
+                             "`: `DateTime` is not a column type (expected " + column_types(false) +
+                             "); `DateTime` is a column type of later versions, which tolerant "
+                             "reading reads",
+                         text_at);
+        return true;
+    };
+    if (code == MIF_TOK_NO_MATCH) {
+        char word[16];
+        mif_lex_peek_word(word, sizeof word);
+        if (date_time(word, mif_lex_cursor_pos())) return;
+    }
+
     // A column's type.
     if (mif_codes_have(cands, MIF_KW_CHAR) && mif_codes_have(cands, MIF_KW_INTEGER)) {
         const char* name = sp > 0 && values[sp].str ? values[sp].str : "";
+        // Only a failed scan or the end of the file stops here: the name is the last token.
+        const mif_pos_t name_at = mif_lex_token_pos();
+        if (date_time(name, name_at)) return;
         if (same_nocase(name, "data") && columns.done < columns.target) {
-            mif_fail_message(src, counted("`Data`"), mif_lex_prev_token_pos());
+            mif_fail_message(src, counted("`Data`"), name_at);
             return;
         }
         const mif_pos_t name_end = mif_lex_prev_end_pos();
@@ -728,6 +759,22 @@ void header_fail(lalr_run_t* run, int state, int code, const lalr_value_t* value
     if (code == MIF_TOK_EOF) {
         mif_fail_message(src, "the file ends in the header, before `Data`", at);
         return;
+    }
+    // A Projection or Transform number that is not a whole number ("1.5" stops after "1").
+    if ((ctx->keyword == MIF_KW_PROJECTION || ctx->statement == MIF_KW_TRANSFORM) &&
+        code == MIF_TOK_NO_MATCH) {
+        char before[48];
+        mif_lex_glued_token(before, sizeof before);
+        if (before[0] != 0) {
+            const std::string where =
+                ctx->statement == MIF_KW_TRANSFORM ? "Transform" : "CoordSys Projection";
+            mif_fail_message(
+                src,
+                where + ": " + found + " is not a whole number" +
+                    (src->tolerant ? std::string() : "; tolerant reading reads decimals here"),
+                mif_lex_token_pos());
+            return;
+        }
     }
     // Where a statement may start.
     if (mif_codes_have(cands, MIF_KW_DATA) && mif_codes_have(cands, MIF_KW_VERSION)) {

@@ -589,10 +589,15 @@ bool starts_with_nocase(const unsigned char* p, int n, const char* word) {
     return true;
 }
 
-// Whether a column type keyword starts at p, as the type classes would match it.
-bool type_keyword_at(const unsigned char* p, int n) {
-    for (const char* type : column_types)
+// Whether a column type keyword starts at p, as the type classes would match
+// it; also when the n bytes end (more input following: not final) where one
+// could still start.
+bool type_keyword_at(const unsigned char* p, int n, bool final = true) {
+    for (const char* type : column_types) {
         if (starts_with_nocase(p, n, type)) return true;
+        const int k = static_cast<int>(strlen(type));
+        if (!final && n < k && starts_with_nocase(p, n, std::string(type, n).c_str())) return true;
+    }
     return false;
 }
 
@@ -610,13 +615,65 @@ bool is_blank(unsigned char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
 }
 
-// A column name for the tolerant header grammar. When the next token after
-// the first word is a type keyword, or cannot be seen, the name is that word,
-// as the contract's word class reads it (class `typed` only). Otherwise the
-// line decides: its last type word after the first word ends a name of
-// several words (typed); a line without one is a column without a type,
-// named by the whole line (untyped), unless it is "Data" alone. Inner blanks
-// of a name become '_'. Sets src->colname_form; 0 when the class does not match.
+// Whether p[from..eol) reads as column definitions of one word each (a
+// name, then a type keyword matched as the grammar matches it, in the order
+// it tries them, with its "(...)"), every one complete. A name alone at the
+// end reads so when its type may follow on the next line (next_typed) or
+// when it is no type word.
+bool reads_as_plain_columns(const unsigned char* p, int from, int eol, bool next_typed) {
+    static const char* const types_in_order[] = {"datetime", "char",    "date",    "decimal",
+                                                 "float",    "integer", "logical", "smallint",
+                                                 "largeint", "time"};
+    int k = from;
+    auto blanks = [&] {
+        while (k < eol && is_blank(p[k])) ++k;
+    };
+    // '(' number [','] [number] ')', blanks and commas between; the line may end inside.
+    auto arguments = [&] {
+        blanks();
+        if (k == eol) return true;
+        if (p[k++] != '(') return false;
+        while (k < eol && (is_blank(p[k]) || p[k] == ',' || is_digit(p[k]) || p[k] == '.' ||
+                           p[k] == '+' || p[k] == '-'))
+            ++k;
+        return k == eol || p[k++] == ')';
+    };
+    for (;;) {
+        blanks();
+        if (k == eol) return true;
+        const int name = k;
+        if (p[k] == ',')
+            ++k;
+        else
+            while (k < eol && !(lex.byte_class[p[k]] & BYTE_WORD_STOP)) ++k;
+        const int name_end = k;
+        blanks();
+        if (k == eol) return next_typed || !is_type_word(p + name, name_end - name);
+        const char* type = nullptr;
+        for (const char* t : types_in_order)
+            if (starts_with_nocase(p + k, eol - k, t)) {
+                type = t;
+                break;
+            }
+        if (type == nullptr) return false;
+        k += static_cast<int>(strlen(type));
+        const bool sized = strcmp(type, "char") == 0 || strcmp(type, "decimal") == 0;
+        if (sized && !arguments()) return false;
+    }
+}
+
+// A column name for the tolerant header grammar; the line decides.
+// - The first word followed by a type keyword on a later line, or by words
+//   that read as the contract reads them: that word, as the contract's word
+//   class reads it (class `typed`).
+// - Otherwise a line with a type word after the first word: the name is all
+//   before the last type word, of several words (typed).
+// - A line of one word: a column without a type (untyped), unless it is
+//   "Data".
+// - Anything else: the first word again, so that the contract's error names
+//   the type that is not one.
+// Inner blanks of a name become '_'. Sets src->colname_form; 0 when the
+// class does not match.
 int match_colname(mif_src_t* src, const view& v, int* lines, bool typed) {
     const unsigned char* p = v.p;
     int i = 0;
@@ -637,27 +694,40 @@ int match_colname(mif_src_t* src, const view& v, int* lines, bool typed) {
     if (i == start || (i == v.len && !v.final)) return 0;
     const int first_end = i;
     int q = first_end;
-    while (q < v.len && (lex.byte_class[p[q]] & BYTE_SPACE)) ++q;
+    bool same_line = true;
+    for (; q < v.len && (lex.byte_class[p[q]] & BYTE_SPACE); ++q)
+        if (p[q] == '\n') same_line = false;
     if (q == v.len && !v.final) return plain(first_end);
-    if (q < v.len && type_keyword_at(p + q, v.len - q)) return plain(first_end);
+    const bool type_next = q < v.len && type_keyword_at(p + q, v.len - q, v.final);
+    if (type_next && !same_line) return plain(first_end);
 
     int eol = first_end;
     while (eol < v.len && p[eol] != '\n') ++eol;
     if (eol == v.len && !v.final) return plain(first_end);
-    // The words of the line after the first: the last type word ends the name.
+    // The words of the line (the first one included), and the last type word after the first.
+    int n = 0;
     int type_at = -1;
-    for (int k = first_end; k < eol;) {
+    for (int k = start; k < eol; ++n) {
         while (k < eol && is_blank(p[k])) ++k;
         int w = k;
         while (k < eol && !is_blank(p[k])) ++k;
-        if (k > w && is_type_word(p + w, k - w)) type_at = w;
+        if (k == w) break;
+        if (n > 0 && is_type_word(p + w, k - w)) type_at = w;
     }
-    int name_end = type_at >= 0 ? type_at : eol;
-    while (name_end > start && is_blank(p[name_end - 1])) --name_end;
+    if (type_next) {
+        int r = eol + 1;
+        while (r < v.len && (lex.byte_class[p[r]] & BYTE_SPACE)) ++r;
+        const bool next_typed = r >= v.len ? !v.final : type_keyword_at(p + r, v.len - r, v.final);
+        if (type_at <= q || reads_as_plain_columns(p, start, eol, next_typed))
+            return plain(first_end);
+    }
     if (type_at < 0) {
-        if (!typed && name_end - start == 4 && starts_with_nocase(p + start, 4, "data")) return 0;
+        if (n > 1) return plain(first_end);
+        if (first_end - start == 4 && starts_with_nocase(p + start, 4, "data")) return 0;
     }
     if (typed != (type_at >= 0)) return 0;
+    int name_end = type_at >= 0 ? type_at : first_end;
+    while (name_end > start && is_blank(p[name_end - 1])) --name_end;
     int out = 0;
     for (int k = start; k < name_end;) {
         if (is_blank(p[k])) {
@@ -670,7 +740,7 @@ int match_colname(mif_src_t* src, const view& v, int* lines, bool typed) {
     src->text_length = out;
     src->colname_form = typed ? MIF_FORM_COLNAME_WORDS : MIF_FORM_COLNAME_UNTYPED;
     *lines = nl;
-    return typed ? type_at : eol;
+    return typed ? type_at : first_end;
 }
 
 // The digits around a ',' at c (digits, ',', digits) into out, as a number
@@ -774,7 +844,7 @@ int scan(mif_src_t* src, Cursor cands) {
             const char* c = src->cur;
             src->comma_glued = c > src->buf && is_digit(static_cast<unsigned char>(c[-1])) &&
                                is_digit(static_cast<unsigned char>(c[1]));
-            if (src->comma_glued) glued_text(src, c, src->glued_text, sizeof src->glued_text);
+            if (src->comma_glued) glued_text(src, c, src->comma_text, sizeof src->comma_text);
         }
         src->prev_start = src->token_start;
         src->prev_line = src->token_line;
@@ -1427,4 +1497,17 @@ void mif_lex_resync(mif_src_t* src, const int* keywords) {
         }
     }
     current = was;
+}
+
+void mif_lex_glued_token(char* out, int size) {
+    if (out == nullptr || size <= 0) return;
+    out[0] = 0;
+    mif_src_t* src = current;
+    if (src == nullptr || src->token_end != position_now(src) ||
+        src->token_start < src->moved_bytes)
+        return;
+    long n = src->token_end - src->token_start;
+    if (n <= 0 || n >= size) return;
+    memcpy(out, src->buf + (src->token_start - src->moved_bytes), static_cast<size_t>(n));
+    out[n] = 0;
 }

@@ -230,10 +230,11 @@ typedef struct mif_src {
     long glued_line; // the line and column of the first such comma
     long glued_column;
     char glued_text[40];
-    int comma_glued;   // the last ',' token stood between two digits
-    int colname_form;  // the column name matched last: 0 plain, else its MIF_FORM_*
-    char* err_message; // why the parse failed, in the user's words; NULL when none
-    long err_msg_line; // where the fault is (may differ from err_offset/err_line)
+    char comma_text[40]; // the digits around the last ',' token that stood between two digits
+    int comma_glued;     // the last ',' token stood between two digits
+    int colname_form;    // the column name matched last: 0 plain, else its MIF_FORM_*
+    char* err_message;   // why the parse failed, in the user's words; NULL when none
+    long err_msg_line;   // where the fault is (may differ from err_offset/err_line)
     long err_msg_column;
 } mif_src_t;
 
@@ -367,6 +368,10 @@ mif_pos_t mif_lex_prev_end_pos(void);
 // Up to size - 1 bytes of the text at the scan position, up to white space
 // (what a failed scan stopped at), into out; "" at the end of input.
 void mif_lex_peek_word(char* out, int size);
+// The last token's bytes as written into out (up to size - 1), when the scan
+// position follows it with nothing between (a failed scan stopped in what a
+// user reads as one word, "1" of "1.5"); "" otherwise.
+void mif_lex_glued_token(char* out, int size);
 
 // Keeps a copy of text as the source's error message, at line and column.
 void mif_set_error_message(mif_src_t* src, const char* text, long line, long column);

@@ -152,7 +152,12 @@ std::string mif_found_words(int code) {
         char word[48];
         mif_lex_peek_word(word, sizeof word);
         if (word[0] == 0) return "the end of the file";
-        return quoted(word);
+        // "1.5" stopped after "1": show what the user wrote, up to a separating comma.
+        char before[48];
+        mif_lex_glued_token(before, sizeof before);
+        std::string text = std::string(before) + word;
+        if (text.size() > 1 && text.back() == ',') text.pop_back();
+        return quoted(text.c_str());
     }
     if (code == MIF_TOK_END_LIST) return "the end of the list";
     const char* text = mif_lex_text();

@@ -518,8 +518,9 @@ int object_act(lalr_run_t* run, int action, lalr_value_t* v, int n, lalr_value_t
     void* data = current ? current->data : nullptr;
     switch (action) {
     case A_OBJECT_DONE:
-        // Hand the closing token back and accept with this one object.
-        if (!run->lexical_error) mif_lex_push_back();
+        // Hand the closing token back and accept with this one object. (A
+        // Collection ends at its count, with no token read after it.)
+        if (!run->lexical_error && run->lookahead >= 0) mif_lex_push_back();
         run->lookahead = MIF_TOK_EOF;
         break;
     case A_EMPTY_OBJECT:
@@ -803,6 +804,7 @@ int object_act(lalr_run_t* run, int action, lalr_value_t* v, int n, lalr_value_t
         mif_src_t* src = mif_lex_current();
         if (src && src->comma_glued && !src->glued_comma) {
             src->glued_comma = 1;
+            std::memcpy(src->glued_text, src->comma_text, sizeof src->glued_text);
             mif_pos_t comma = mif_lex_prev_token_pos();
             src->glued_line = comma.line;
             src->glued_column = comma.column;
