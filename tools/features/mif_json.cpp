@@ -71,7 +71,7 @@ void EncodeStyle(const Style& s, std::string_view charset, Json& out) {
         using Form = mifdriver::Symbol::Form;
         if (y.form == Form::Font) j["font"] = mifdriver::to_utf8(y.font, charset);
         if (y.form == Form::Bitmap) j["bitmap"] = mifdriver::to_utf8(y.font, charset);
-        if (y.form != Form::Bitmap) j["shape"] = y.shape;
+        j["shape"] = y.shape;
         j["color"] = Color(y.color);
         j["size"] = y.size;
         if (y.form != Form::Numbered) j["style"] = y.style;

@@ -20,7 +20,8 @@
 //   "symbol":  {"shape": n, "color": c, "size": n}                  numbered
 //              {"font": name, "shape": n, "color": c, "size": n,
 //               "style": n, "rotation": deg}                        font symbol
-//              {"bitmap": file, "color": c, "size": n, "style": n}  bitmap
+//              {"bitmap": file, "shape": n, "color": c, "size": n, "style": n}
+//                                                               bitmap
 //   "font":    {"name": s, "style": n, "size": n, "fore": c, "back": c}
 //   "spacing": 1 | 1.5 | 2;  "justify": "left" | "center" | "right";
 //   "angle":   degrees;      "label": {"line": "simple" | "arrow", "at": [x, y]}

@@ -65,10 +65,6 @@ bool Contains(const Part& outer, const Bounds& outerBox, const Part& outerSorted
     return false; // the same ring twice
 }
 
-void Close(Part& r) {
-    if (!r.empty() && r.front() != r.back()) r.push_back(r.front());
-}
-
 void Turn(Part& r, bool counterClockwise) {
     double a = SignedArea2(r);
     if ((counterClockwise && a < 0) || (!counterClockwise && a > 0))
@@ -76,6 +72,18 @@ void Turn(Part& r, bool counterClockwise) {
 }
 
 } // namespace
+
+void CloseRing(Part& r) {
+    if (r.empty() || r.front() == r.back()) return;
+    // A curve drawn all round ends a rounding away from where it began.
+    const Point& a = r.front();
+    const Point& b = r.back();
+    double scale = std::max({std::fabs(a.x), std::fabs(a.y), 1e-300});
+    if (r.size() > 3 && std::fabs(a.x - b.x) <= scale * 1e-12 && std::fabs(a.y - b.y) <= scale * 1e-12)
+        r.back() = a;
+    else
+        r.push_back(a);
+}
 
 double SignedArea2(const Part& r) {
     double sum = 0;
@@ -140,7 +148,7 @@ std::vector<Polygon> NestRings(const std::vector<Part>& input, Orientation orien
         if (depth[i] % 2 != 0) continue;
         polygonOf[i] = static_cast<long>(out.size());
         Part r = *rings[i];
-        Close(r);
+        CloseRing(r);
         Turn(r, outerCcw);
         out.push_back({std::move(r)});
     }
@@ -148,7 +156,7 @@ std::vector<Polygon> NestRings(const std::vector<Part>& input, Orientation orien
         if (depth[i] % 2 == 0) continue;
         long owner = parent[i] >= 0 ? polygonOf[static_cast<size_t>(parent[i])] : -1;
         Part r = *rings[i];
-        Close(r);
+        CloseRing(r);
         if (owner < 0) { // its smallest holder is itself a hole: a polygon of its own
             Turn(r, outerCcw);
             out.push_back({std::move(r)});

@@ -29,6 +29,10 @@ enum class Orientation {
 // Twice the signed area of a ring: positive when it runs counter-clockwise.
 double SignedArea2(const Part& ring);
 
+// Closes a ring: its last point becomes its first when the two differ by
+// no more than the rounding of a drawn curve, else the first is repeated.
+void CloseRing(Part& ring);
+
 // Groups rings into polygons: a ring inside an even number of others is an
 // outer ring; one inside an odd number is a hole of the smallest ring that
 // holds it. Empty rings are dropped, every ring is closed and turned as

@@ -75,7 +75,7 @@ void AddBox(Box& box, const std::vector<Part>& parts) {
 }
 
 Part Closed(Part r) {
-    if (!r.empty() && r.front() != r.back()) r.push_back(r.front());
+    features::CloseRing(r);
     return r;
 }
 
@@ -193,7 +193,8 @@ class In {
     // A count of items of at least minSize bytes each, checked against what is left.
     std::uint32_t Count(bool little, size_t minSize) {
         std::uint32_t n = U32(little);
-        if (minSize > 0 && n > (m_N - m_At) / minSize) Fail("a count of " + std::to_string(n) + " passes the end of the WKB");
+        if (minSize > 0 && n > (m_N - m_At) / minSize)
+            Fail("the WKB is cut short: a count of " + std::to_string(n) + " passes its end");
         return n;
     }
 

@@ -296,26 +296,22 @@ bool Sink::Begin(const std::shared_ptr<const mifdriver::Schema>& schema,
             if (!m_O.overwrite)
                 return Fail(report, "already holds a layer \"" + existing +
                                         "\" (--overwrite replaces it)");
+            s.Reset();
             std::string sql;
-            Statement triggers(I.db, "SELECT name FROM sqlite_master WHERE type = 'trigger' AND "
-                                     "lower(tbl_name) = lower(?)");
-            triggers.Text(1, existing);
-            while (triggers.Step() == SQLITE_ROW)
-                sql += "DROP TRIGGER " + Quote(triggers.ColumnText(0)) + ";";
-            Statement rtrees(I.db, "SELECT name FROM sqlite_master WHERE type = 'table' AND "
-                                   "lower(name) LIKE lower(?) ESCAPE '\\'");
-            std::string pattern = "rtree_";
-            for (char c : existing) {
-                if (c == '%' || c == '_' || c == '\\') pattern += '\\';
-                pattern += c;
-            }
-            rtrees.Text(1, pattern + "\\_%");
-            while (rtrees.Step() == SQLITE_ROW) {
-                std::string name = rtrees.ColumnText(0);
-                if (name.find("_node") == std::string::npos &&
-                    name.find("_parent") == std::string::npos &&
-                    name.find("_rowid") == std::string::npos)
-                    sql += "DROP TABLE IF EXISTS " + Quote(name) + ";";
+            {
+                Statement triggers(I.db, "SELECT name FROM sqlite_master WHERE type = 'trigger' AND "
+                                         "lower(tbl_name) = lower(?)");
+                triggers.Text(1, existing);
+                while (triggers.Step() == SQLITE_ROW)
+                    sql += "DROP TRIGGER " + Quote(triggers.ColumnText(0)) + ";";
+                // The R-tree of each indexed column, by the name the extension gives it.
+                Statement rtrees(I.db, "SELECT column_name FROM gpkg_extensions WHERE "
+                                       "extension_name = 'gpkg_rtree_index' AND "
+                                       "lower(table_name) = lower(?)");
+                rtrees.Text(1, existing);
+                while (rtrees.Step() == SQLITE_ROW)
+                    sql += "DROP TABLE IF EXISTS " +
+                           Quote("rtree_" + existing + "_" + rtrees.ColumnText(0)) + ";";
             }
             sql += "DROP TABLE IF EXISTS " + Quote(existing) + ";";
             for (const char* table : {"gpkg_geometry_columns", "gpkg_extensions", "gpkg_contents"})
