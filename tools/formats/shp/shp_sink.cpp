@@ -322,7 +322,7 @@ bool Sink::Write(const Feature& feature, features::Report& report) {
                         bytes = I.encoder->Fit(v.to_string(), static_cast<size_t>(fd.width), used);
                     }
                     if (I.cut++ < kMaxWarnings)
-                        report.Warning(name + ".dbf: object " + std::to_string(f.index()) +
+                        report.Warning(m_O.path + ": object " + std::to_string(f.index()) +
                                        ", column \"" + I.names[i].utf8 + "\": the value is cut to " +
                                        std::to_string(fd.width) + " bytes");
                 }
@@ -356,7 +356,7 @@ bool Sink::Write(const Feature& feature, features::Report& report) {
                 }
                 if (len < 0 || len > fd.width) {
                     if (len > fd.width && I.cut++ < kMaxWarnings)
-                        report.Warning(name + ".dbf: object " + std::to_string(f.index()) +
+                        report.Warning(m_O.path + ": object " + std::to_string(f.index()) +
                                        ", column \"" + I.names[i].utf8 + "\": " + text +
                                        " does not fit N(" + std::to_string(fd.width) + "," +
                                        std::to_string(fd.decimals) + "); written as null");
@@ -378,7 +378,7 @@ bool Sink::Write(const Feature& feature, features::Report& report) {
                     size_t used = 0;
                     bytes = I.encoder->Fit(mifdriver::to_utf8(f.geometry().text(), charset), 254, used);
                     if (I.cut++ < kMaxWarnings)
-                        report.Warning(name + ".dbf: object " + std::to_string(f.index()) +
+                        report.Warning(m_O.path + ": object " + std::to_string(f.index()) +
                                        ": the text is cut to 254 bytes");
                 }
                 ok = DBFWriteAttributeDirectly(file.dbf, id, file.textField, bytes.data());
