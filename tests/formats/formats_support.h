@@ -104,10 +104,9 @@ inline std::vector<Part> CanonicalRings(const std::vector<Part>& rings) {
     std::vector<Part> out;
     for (const Part& r : rings) out.push_back(Canonical(r));
     std::sort(out.begin(), out.end(), [](const Part& a, const Part& b) {
-        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                            [](const Point& p, const Point& q) {
-                                                return p.x < q.x || (p.x == q.x && p.y < q.y);
-                                            });
+        return std::lexicographical_compare(
+            a.begin(), a.end(), b.begin(), b.end(),
+            [](const Point& p, const Point& q) { return p.x < q.x || (p.x == q.x && p.y < q.y); });
     });
     return out;
 }

@@ -75,20 +75,24 @@ TEST(GpkgBlob, EveryKindIsWrittenAndReadBack) {
     } cases[] = {
         {"point", Geometry::point(1.5, -2.25), kWkbPoint, Kind::Point},
         {"line", Geometry::line({0, 0}, {3, 4}), kWkbLineString, Kind::Polyline},
-        {"polyline", Geometry::polyline(Part{{0, 0}, {1, 1}, {2, 0}}), kWkbLineString, Kind::Polyline},
-        {"polyline of sections", Geometry::polyline(std::vector<Part>{{{0, 0}, {1, 1}}, {{5, 5}, {6, 6}}}),
+        {"polyline", Geometry::polyline(Part{{0, 0}, {1, 1}, {2, 0}}), kWkbLineString,
+         Kind::Polyline},
+        {"polyline of sections",
+         Geometry::polyline(std::vector<Part>{{{0, 0}, {1, 1}}, {{5, 5}, {6, 6}}}),
          kWkbMultiLineString, Kind::Polyline},
         {"region of two polygons", region, kWkbMultiPolygon, Kind::Region},
         {"region of one", Geometry::region({{{0, 0}, {1, 0}, {1, 1}}}), kWkbPolygon, Kind::Region},
         {"arc", Geometry::arc({0, 0}, {4, 2}, 0, 90), kWkbLineString, Kind::Polyline},
         {"ellipse", Geometry::ellipse({0, 0}, {4, 2}), kWkbPolygon, Kind::Region},
         {"rectangle", Geometry::rectangle({0, 0}, {4, 2}), kWkbPolygon, Kind::Region},
-        {"rounded rectangle", Geometry::rounded_rectangle({0, 0}, {4, 2}, 1), kWkbPolygon, Kind::Region},
+        {"rounded rectangle", Geometry::rounded_rectangle({0, 0}, {4, 2}, 1), kWkbPolygon,
+         Kind::Region},
         {"text", Geometry::text("a", {3, 4}, {1, 2}), kWkbPoint, Kind::Point},
-        {"multipoint", Geometry::multipoint({{0, 0}, {1, 2}, {3, 4}}), kWkbMultiPoint, Kind::Multipoint},
+        {"multipoint", Geometry::multipoint({{0, 0}, {1, 2}, {3, 4}}), kWkbMultiPoint,
+         Kind::Multipoint},
         {"collection",
-         Geometry::collection({region, Geometry::polyline(Part{{0, 0}, {1, 1}}),
-                               Geometry::multipoint({{7, 7}})}),
+         Geometry::collection(
+             {region, Geometry::polyline(Part{{0, 0}, {1, 1}}), Geometry::multipoint({{7, 7}})}),
          kWkbGeometryCollection, Kind::Collection},
     };
     for (const Case& c : cases) {
@@ -115,7 +119,8 @@ TEST(GpkgBlob, EveryKindIsWrittenAndReadBack) {
         EXPECT_EQ(header.srsId, 4326);
         EXPECT_EQ(notes.type, c.type);
         EXPECT_EQ(g.kind(), c.back);
-        Box want = c.g.kind() == Kind::Text ? Geometry::point(1, 2).bbox() : Geometry::polyline(c.g.parts(5)).bbox();
+        Box want = c.g.kind() == Kind::Text ? Geometry::point(1, 2).bbox()
+                                            : Geometry::polyline(c.g.parts(5)).bbox();
         EXPECT_EQ(g.bbox().xmin, want.xmin);
         EXPECT_EQ(g.bbox().ymax, want.ymax);
         if (!point) {
@@ -203,7 +208,8 @@ TEST(GpkgBlob, BrokenBlobsAreRefusedWithTheByteAtFault) {
     std::string good;
     std::uint32_t type;
     Box envelope;
-    ASSERT_TRUE(EncodeBlob(Geometry::polyline(Part{{0, 0}, {1, 1}, {2, 2}}), 0, 5, good, type, envelope));
+    ASSERT_TRUE(
+        EncodeBlob(Geometry::polyline(Part{{0, 0}, {1, 1}, {2, 2}}), 0, 5, good, type, envelope));
     // Every cut of a good blob is refused, never read past its end.
     for (size_t n = 0; n < good.size(); ++n) {
         Geometry g;
@@ -219,11 +225,15 @@ TEST(GpkgBlob, BrokenBlobsAreRefusedWithTheByteAtFault) {
         bool inWkb; // the message then names the byte at fault
     } cases[] = {
         {"no magic", "XP" + good.substr(2), "does not begin with \"GP\"", false},
-        {"version 1", good.substr(0, 2) + std::string(1, '\1') + good.substr(3), "version 1", false},
-        {"envelope 7", good.substr(0, 3) + std::string(1, '\x0F') + good.substr(4), "envelope indicator 7", false},
-        {"extended", good.substr(0, 3) + std::string(1, '\x21') + good.substr(4), "extended", false},
+        {"version 1", good.substr(0, 2) + std::string(1, '\1') + good.substr(3), "version 1",
+         false},
+        {"envelope 7", good.substr(0, 3) + std::string(1, '\x0F') + good.substr(4),
+         "envelope indicator 7", false},
+        {"extended", good.substr(0, 3) + std::string(1, '\x21') + good.substr(4), "extended",
+         false},
         {"huge count", Blob(std::string("\1\2\0\0\0\xFF\xFF\xFF\x7F", 9)), "passes its end", true},
-        {"unknown type", Blob(std::string("\1\x63\0\0\0", 5)), "unsupported WKB geometry type 99", true},
+        {"unknown type", Blob(std::string("\1\x63\0\0\0", 5)), "unsupported WKB geometry type 99",
+         true},
         {"bad byte order", Blob(std::string("\7\1\0\0\0", 5)), "byte order 7", true},
     };
     for (const Case& c : cases) {

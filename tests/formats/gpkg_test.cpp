@@ -57,11 +57,11 @@ struct Db {
 };
 
 std::vector<Column> AllTypes() {
-    return {{"name", ColumnType::Char, 10},  {"small", ColumnType::SmallInt},
-            {"count", ColumnType::Integer},  {"big", ColumnType::LargeInt},
-            {"ratio", ColumnType::Float},    {"price", ColumnType::Decimal, 8, 2},
-            {"ok", ColumnType::Logical},     {"day", ColumnType::Date},
-            {"at", ColumnType::DateTime},    {"clock", ColumnType::Time}};
+    return {{"name", ColumnType::Char, 10}, {"small", ColumnType::SmallInt},
+            {"count", ColumnType::Integer}, {"big", ColumnType::LargeInt},
+            {"ratio", ColumnType::Float},   {"price", ColumnType::Decimal, 8, 2},
+            {"ok", ColumnType::Logical},    {"day", ColumnType::Date},
+            {"at", ColumnType::DateTime},   {"clock", ColumnType::Time}};
 }
 
 std::vector<Value> Row(int i) {
@@ -86,8 +86,8 @@ Style PenStyle(std::uint32_t color) {
 
 // One feature of every kind, each with a style and a row.
 std::vector<Feature> EveryKind(const std::shared_ptr<Schema>& schema) {
-    Geometry region = Geometry::region({{{2, 2}, {4, 2}, {4, 4}, {2, 4}},       // a hole, first
-                                        {{0, 0}, {10, 0}, {10, 10}, {0, 10}},    // its outer ring
+    Geometry region = Geometry::region({{{2, 2}, {4, 2}, {4, 4}, {2, 4}},     // a hole, first
+                                        {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, // its outer ring
                                         {{20, 20}, {21, 20}, {21, 21}, {20, 21}}}); // an island
     region.set_center(Point{5, 5});
     Style area;
@@ -187,24 +187,25 @@ TEST(Gpkg, TheFileMeetsTheRequirementsThatMatter) {
     EXPECT_DOUBLE_EQ(std::stod(contents[0][6]), extent.xmax);
     EXPECT_DOUBLE_EQ(std::stod(contents[0][7]), extent.ymax);
     EXPECT_EQ(contents[0][8].size(), 24u) << "YYYY-MM-DDTHH:MM:SS.SSSZ: " << contents[0][8];
-    EXPECT_EQ(db.Rows("SELECT * FROM gpkg_geometry_columns"),
-              (std::vector<std::vector<std::string>>{{"roads", "geom", "GEOMETRY", "2154", "0", "0"}}));
+    EXPECT_EQ(
+        db.Rows("SELECT * FROM gpkg_geometry_columns"),
+        (std::vector<std::vector<std::string>>{{"roads", "geom", "GEOMETRY", "2154", "0", "0"}}));
 
     // The feature table: an integer primary key, the geometry column, the columns' types.
     auto columns = db.Rows("SELECT name, type, pk FROM pragma_table_info('roads')");
     std::vector<std::vector<std::string>> want = {
-        {"fid", "INTEGER", "1"},    {"geom", "GEOMETRY", "0"}, {"name", "TEXT(10)", "0"},
+        {"fid", "INTEGER", "1"},    {"geom", "GEOMETRY", "0"},   {"name", "TEXT(10)", "0"},
         {"small", "SMALLINT", "0"}, {"count", "MEDIUMINT", "0"}, {"big", "INTEGER", "0"},
-        {"ratio", "REAL", "0"},     {"price", "REAL", "0"},     {"ok", "BOOLEAN", "0"},
-        {"day", "DATE", "0"},       {"at", "DATETIME", "0"},    {"clock", "TEXT", "0"},
+        {"ratio", "REAL", "0"},     {"price", "REAL", "0"},      {"ok", "BOOLEAN", "0"},
+        {"day", "DATE", "0"},       {"at", "DATETIME", "0"},     {"clock", "TEXT", "0"},
         {"text", "TEXT", "0"}};
     EXPECT_EQ(columns, want);
     auto row = db.Rows("SELECT name, small, count, big, ratio, price, ok, day, at, clock, text "
                        "FROM roads WHERE fid = 6");
     ASSERT_EQ(row.size(), 1u);
-    EXPECT_EQ(row[0], (std::vector<std::string>{"name5", "5", "100005", "9000000005", "5.5", "12.25",
-                                                "0", "2020-01-31", "2022-03-23T14:56:07.250Z",
-                                                "23:59:01", "Hello"}));
+    EXPECT_EQ(row[0], (std::vector<std::string>{"name5", "5", "100005", "9000000005", "5.5",
+                                                "12.25", "0", "2020-01-31",
+                                                "2022-03-23T14:56:07.250Z", "23:59:01", "Hello"}));
     EXPECT_EQ(db.One("SELECT count(*) FROM roads WHERE text IS NOT NULL"), "1");
     EXPECT_EQ(db.One("SELECT count(*) FROM roads WHERE geom IS NULL"), "1") << "no geometry: NULL";
 
@@ -212,7 +213,8 @@ TEST(Gpkg, TheFileMeetsTheRequirementsThatMatter) {
     auto blobs = db.Rows("SELECT fid FROM roads ORDER BY fid");
     ASSERT_EQ(blobs.size(), features.size());
     sqlite3_stmt* s = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db.db, "SELECT geom FROM roads ORDER BY fid", -1, &s, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_prepare_v2(db.db, "SELECT geom FROM roads ORDER BY fid", -1, &s, nullptr),
+              SQLITE_OK);
     for (const Feature& f : features) {
         SCOPED_TRACE(to_string(f.kind()));
         ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
@@ -250,11 +252,14 @@ TEST(Gpkg, TheFileMeetsTheRequirementsThatMatter) {
                      "t.minx <= ST_MinX(r.geom) AND t.maxx >= ST_MaxX(r.geom) AND "
                      "t.miny <= ST_MinY(r.geom) AND t.maxy >= ST_MaxY(r.geom)"),
               std::to_string(features.size() - 1));
+    EXPECT_EQ(db.One("SELECT rtreecheck('rtree_roads_geom')"), "ok");
     auto triggers = db.Rows("SELECT name FROM sqlite_master WHERE type = 'trigger' ORDER BY name");
-    EXPECT_EQ(triggers, (std::vector<std::vector<std::string>>{
-                            {"rtree_roads_geom_delete"}, {"rtree_roads_geom_insert"},
-                            {"rtree_roads_geom_update1"}, {"rtree_roads_geom_update2"},
-                            {"rtree_roads_geom_update3"}, {"rtree_roads_geom_update4"}}));
+    EXPECT_EQ(triggers, (std::vector<std::vector<std::string>>{{"rtree_roads_geom_delete"},
+                                                               {"rtree_roads_geom_insert"},
+                                                               {"rtree_roads_geom_update1"},
+                                                               {"rtree_roads_geom_update2"},
+                                                               {"rtree_roads_geom_update3"},
+                                                               {"rtree_roads_geom_update4"}}));
 }
 
 TEST(Gpkg, TheRtreeTriggersFollowUpdates) {
@@ -262,7 +267,8 @@ TEST(Gpkg, TheRtreeTriggersFollowUpdates) {
     auto schema = MakeSchema({{"n", ColumnType::Integer}});
     std::vector<Feature> features;
     for (int i = 0; i < 5; ++i)
-        features.push_back(Make(Geometry::line({double(i), 0}, {i + 1.0, 1}), {Value(i)}, schema, i + 1));
+        features.push_back(
+            Make(Geometry::line({double(i), 0}, {i + 1.0, 1}), {Value(i)}, schema, i + 1));
     gpkg::SinkOptions o;
     o.path = dir / "t.gpkg";
     gpkg::Sink sink(o);
@@ -270,16 +276,19 @@ TEST(Gpkg, TheRtreeTriggersFollowUpdates) {
     ASSERT_TRUE(WriteAll(sink, schema, features, report)) << report.All();
     Db db(o.path);
     EXPECT_EQ(db.One("SELECT geometry_type_name FROM gpkg_geometry_columns"), "LINESTRING");
-    EXPECT_EQ(db.One("SELECT type FROM pragma_table_info('layer') WHERE name = 'geom'"), "LINESTRING");
+    EXPECT_EQ(db.One("SELECT type FROM pragma_table_info('layer') WHERE name = 'geom'"),
+              "LINESTRING");
     EXPECT_EQ(db.One("PRAGMA integrity_check"), "ok");
 
     // Move feature 2 far away with a blob of our own: the index follows.
     std::string blob;
     std::uint32_t type;
     Box envelope;
-    ASSERT_TRUE(gpkg::EncodeBlob(Geometry::line({100, 200}, {300, 400}), -1, 5, blob, type, envelope));
+    ASSERT_TRUE(
+        gpkg::EncodeBlob(Geometry::line({100, 200}, {300, 400}), -1, 5, blob, type, envelope));
     sqlite3_stmt* s = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db.db, "UPDATE layer SET geom = ? WHERE fid = 2", -1, &s, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_prepare_v2(db.db, "UPDATE layer SET geom = ? WHERE fid = 2", -1, &s, nullptr),
+              SQLITE_OK);
     sqlite3_bind_blob(s, 1, blob.data(), static_cast<int>(blob.size()), SQLITE_STATIC);
     EXPECT_EQ(sqlite3_step(s), SQLITE_DONE);
     sqlite3_finalize(s);
@@ -295,7 +304,46 @@ TEST(Gpkg, TheRtreeTriggersFollowUpdates) {
     EXPECT_EQ(db.One("SELECT count(*) FROM rtree_layer_geom WHERE id = 5"), "0");
     db.Exec("INSERT INTO layer (geom, n) SELECT geom, 9 FROM layer WHERE fid = 1");
     EXPECT_EQ(db.One("SELECT count(*) FROM rtree_layer_geom"), "4");
+    EXPECT_EQ(db.One("SELECT rtreecheck('rtree_layer_geom')"), "ok");
     EXPECT_EQ(db.One("PRAGMA integrity_check"), "ok");
+}
+
+TEST(Gpkg, ThePackedRtreeIsSoundAndFindsWhatItHolds) {
+    // Enough boxes for three levels of nodes, and a few counts near the edges of a node.
+    for (int count : {0, 1, 51, 52, 2601, 3000}) {
+        SCOPED_TRACE(count);
+        TempDir dir;
+        auto schema = MakeSchema({});
+        std::vector<Feature> fs;
+        for (int i = 0; i < count; ++i) {
+            double x = (i * 7919) % 1000, y = (i * 104729) % 1000;
+            fs.push_back(
+                Make(i % 2 ? Geometry::point(x, y) : Geometry::line({x, y}, {x + 3, y + 2}), {},
+                     schema, i + 1));
+        }
+        gpkg::SinkOptions o;
+        o.path = dir / "packed.gpkg";
+        gpkg::Sink sink(o);
+        Collect report;
+        ASSERT_TRUE(WriteAll(sink, schema, fs, report)) << report.All();
+        Db db(o.path);
+        EXPECT_EQ(db.One("SELECT rtreecheck('rtree_layer_geom')"), "ok");
+        EXPECT_EQ(db.One("SELECT count(*) FROM rtree_layer_geom"), std::to_string(count));
+        // A window search through the index finds what a scan of the table finds.
+        const std::string window = "minx <= 600 AND maxx >= 400 AND miny <= 300 AND maxy >= 100";
+        EXPECT_EQ(db.One("SELECT group_concat(id) FROM (SELECT id FROM rtree_layer_geom WHERE " +
+                         window + " ORDER BY id)"),
+                  db.One("SELECT group_concat(fid) FROM (SELECT fid FROM layer WHERE "
+                         "ST_MinX(geom) <= 600 AND ST_MaxX(geom) >= 400 AND ST_MinY(geom) <= 300 "
+                         "AND ST_MaxY(geom) >= 100 ORDER BY fid)"));
+        // It takes deletes and inserts as any R-tree does.
+        db.Exec("DELETE FROM layer WHERE fid % 3 = 0");
+        db.Exec("INSERT INTO layer (geom) SELECT geom FROM layer WHERE fid % 5 = 1");
+        EXPECT_EQ(db.One("SELECT rtreecheck('rtree_layer_geom')"), "ok");
+        EXPECT_EQ(db.One("SELECT count(*) FROM rtree_layer_geom"),
+                  db.One("SELECT count(*) FROM layer"));
+        EXPECT_EQ(db.One("PRAGMA integrity_check"), "ok");
+    }
 }
 
 TEST(Gpkg, EveryKindComesBackWithItsStylesThroughTheStyleColumn) {
@@ -319,11 +367,11 @@ TEST(Gpkg, EveryKindComesBackWithItsStylesThroughTheStyleColumn) {
     ASSERT_EQ(got->size(), schema->size()) << "the style and text columns are not columns";
     std::vector<ColumnType> types;
     for (const Column& c : *got) types.push_back(c.type);
-    EXPECT_EQ(types, (std::vector<ColumnType>{ColumnType::Char, ColumnType::SmallInt,
-                                              ColumnType::Integer, ColumnType::LargeInt,
-                                              ColumnType::Float, ColumnType::Float,
-                                              ColumnType::Logical, ColumnType::Date,
-                                              ColumnType::DateTime, ColumnType::Char}));
+    EXPECT_EQ(types,
+              (std::vector<ColumnType>{ColumnType::Char, ColumnType::SmallInt, ColumnType::Integer,
+                                       ColumnType::LargeInt, ColumnType::Float, ColumnType::Float,
+                                       ColumnType::Logical, ColumnType::Date, ColumnType::DateTime,
+                                       ColumnType::Char}));
     EXPECT_EQ((*got)[0].width, 10);
     for (size_t i = 0; i < features.size(); ++i) {
         const Feature& a = features[i];
@@ -357,7 +405,8 @@ TEST(Gpkg, WithoutTheStyleColumnCurvesAreDrawnAndTextsArePointsWithTheirString) 
         Make(Geometry::arc({0, 0}, {8, 4}, 0, 90), {Value(1)}, schema, 1),
         Make(Geometry::ellipse({0, 0}, {8, 4}), {Value(2)}, schema, 2),
         Make(Geometry::text("caf\xE9", {1, 1}, {3, 2}), {Value(3)}, schema, 3),
-        Make(Geometry::collection({Geometry::polyline(Part{{0, 0}, {1, 1}}), Geometry::multipoint({{2, 2}})}),
+        Make(Geometry::collection(
+                 {Geometry::polyline(Part{{0, 0}, {1, 1}}), Geometry::multipoint({{2, 2}})}),
              {Value(4)}, schema, 4),
     };
     gpkg::SinkOptions o;
@@ -393,8 +442,10 @@ TEST(Gpkg, ExtraColumnsNeverTakeARealColumnsName) {
                               {"fid", ColumnType::Integer},
                               {"geom", ColumnType::Char, 3}});
     Style s = PenStyle(0xFF);
-    Feature f = Make(Geometry::text("t", {0, 0}, {1, 1}), {Value("a"), Value("b"), Value(7), Value("g")}, schema, 1);
-    Feature l = Make(Geometry::line({0, 0}, {1, 1}), {Value("c"), Value("d"), Value(8), Value("h")}, schema, 2);
+    Feature f = Make(Geometry::text("t", {0, 0}, {1, 1}),
+                     {Value("a"), Value("b"), Value(7), Value("g")}, schema, 1);
+    Feature l = Make(Geometry::line({0, 0}, {1, 1}), {Value("c"), Value("d"), Value(8), Value("h")},
+                     schema, 2);
     l.style() = s;
     gpkg::SinkOptions o;
     o.path = dir / "names.gpkg";
@@ -430,7 +481,8 @@ TEST(Gpkg, NonEarthDataHasASystemOfItsOwnAndReadsBackAsNonEarth) {
     o.crs.units = "ft";
     gpkg::Sink sink(o);
     Collect report;
-    ASSERT_TRUE(WriteAll(sink, schema, {Make(Geometry::line({10, 20}, {30, 40}), {}, schema, 1)}, report))
+    ASSERT_TRUE(
+        WriteAll(sink, schema, {Make(Geometry::line({10, 20}, {30, 40}), {}, schema, 1)}, report))
         << report.All();
     Db db(o.path);
     auto srs = db.Rows("SELECT s.srs_id, s.organization, s.definition, s.definition_12_063 FROM "
@@ -440,7 +492,8 @@ TEST(Gpkg, NonEarthDataHasASystemOfItsOwnAndReadsBackAsNonEarth) {
     EXPECT_EQ(srs[0][2].rfind("LOCAL_CS[", 0), 0u) << srs[0][2];
     EXPECT_NE(srs[0][2].find("0.3048"), std::string::npos) << srs[0][2];
     EXPECT_EQ(srs[0][3].rfind("ENGCRS[", 0), 0u) << srs[0][3];
-    EXPECT_EQ(db.One("SELECT count(*) FROM gpkg_extensions WHERE extension_name = 'gpkg_crs_wkt'"), "1");
+    EXPECT_EQ(db.One("SELECT count(*) FROM gpkg_extensions WHERE extension_name = 'gpkg_crs_wkt'"),
+              "1");
     EXPECT_TRUE(db.Rows("PRAGMA foreign_key_check").empty());
 
     gpkg::Source source({o.path, "", kDefaultArcStep, true});
@@ -448,21 +501,24 @@ TEST(Gpkg, NonEarthDataHasASystemOfItsOwnAndReadsBackAsNonEarth) {
     EXPECT_TRUE(source.Crs().nonEarth);
     EXPECT_EQ(source.Crs().units, "ft");
     EXPECT_EQ(source.Crs().epsg, 0);
-    EXPECT_EQ(source.GetSchema()->coordsys, "CoordSys NonEarth Units \"ft\" Bounds (10, 20) (30, 40)");
+    EXPECT_EQ(source.GetSchema()->coordsys,
+              "CoordSys NonEarth Units \"ft\" Bounds (10, 20) (30, 40)");
 }
 
 TEST(Gpkg, LayersAreAppendedReplacedListedAndChosen) {
     TempDir dir;
     const std::string path = dir / "many.gpkg";
     auto schema = MakeSchema({{"n", ColumnType::Integer}}, "", "roads");
-    auto write = [&](const std::string& layer, int count, bool append, bool overwrite, Collect& report) {
+    auto write = [&](const std::string& layer, int count, bool append, bool overwrite,
+                     Collect& report) {
         gpkg::SinkOptions o;
         o.path = path;
         o.layer = layer;
         o.append = append;
         o.overwrite = overwrite;
         std::vector<Feature> fs;
-        for (int i = 0; i < count; ++i) fs.push_back(Make(Geometry::point(i, i), {Value(i)}, schema, i + 1));
+        for (int i = 0; i < count; ++i)
+            fs.push_back(Make(Geometry::point(i, i), {Value(i)}, schema, i + 1));
         gpkg::Sink sink(o);
         return WriteAll(sink, schema, fs, report);
     };
@@ -472,7 +528,8 @@ TEST(Gpkg, LayersAreAppendedReplacedListedAndChosen) {
     Collect refused;
     EXPECT_FALSE(write("Rivers", 5, true, false, refused));
     ASSERT_EQ(refused.errors.size(), 1u);
-    EXPECT_NE(refused.errors[0].find("already holds a layer \"rivers\" (--overwrite"), std::string::npos)
+    EXPECT_NE(refused.errors[0].find("already holds a layer \"rivers\" (--overwrite"),
+              std::string::npos)
         << refused.errors[0];
     ASSERT_TRUE(write("rivers", 4, true, true, report)) << report.All();
     EXPECT_TRUE(report.Warned("layer \"rivers\" replaced"));
@@ -545,7 +602,8 @@ TEST(Gpkg, BadInputGetsAClearError) {
         {dir / "text.gpkg", "", "is not a GeoPackage (not an SQLite database)"},
         {dir / "plain.gpkg", "", "is not a GeoPackage (it has no gpkg_contents"},
         {dir / "nogc.gpkg", "", "has no gpkg_geometry_columns table"},
-        {o.path, "attributes_only", "table \"attributes_only\" has no row in gpkg_geometry_columns"},
+        {o.path, "attributes_only",
+         "table \"attributes_only\" has no row in gpkg_geometry_columns"},
         {o.path, "layer", "layer \"layer\", fid 2: the WKB is cut short"},
     };
     for (const Case& c : cases) {

@@ -99,7 +99,8 @@ TEST(MifJson, EveryKindAndClauseComesBack) {
     sym.symbol = Symbol{Symbol::Form::Numbered, 35, 0xFF0000, 12, "", 0, 0};
     Style bitmap;
     bitmap.symbol = Symbol{Symbol::Form::Bitmap, 0, 0x00FF00, 24, "pin.bmp", 3, 0};
-    Geometry region = Geometry::region({{{0, 0}, {4, 0}, {4, 4}, {0, 4}}, {{1, 1}, {2, 1}, {2, 2}}});
+    Geometry region =
+        Geometry::region({{{0, 0}, {4, 0}, {4, 4}, {0, 4}}, {{1, 1}, {2, 1}, {2, 2}}});
     region.set_center(Point{2, 2});
     Style collectionStyle;
     collectionStyle.members = {area, pen, sym};
@@ -122,8 +123,8 @@ TEST(MifJson, EveryKindAndClauseComesBack) {
         {"full text style", Geometry::text("t", {1, 1}, {5, 3}), Full()},
         {"multipoint", Geometry::multipoint({{0, 0}, {1, 1}}), sym},
         {"collection",
-         Geometry::collection({region, Geometry::polyline(Part{{0, 0}, {3, 3}}),
-                               Geometry::multipoint({{5, 5}})}),
+         Geometry::collection(
+             {region, Geometry::polyline(Part{{0, 0}, {3, 3}}), Geometry::multipoint({{5, 5}})}),
          collectionStyle},
     };
     for (const Case& c : cases) {

@@ -26,9 +26,13 @@ TEST(Rings, NestAndOrientTable) {
     } cases[] = {
         {"one ring", {Square(0, 0, 10, false)}, {1}},
         {"hole before its outer ring", {Square(2, 2, 2, true), Square(0, 0, 10, true)}, {2}},
-        {"outer with two holes", {Square(0, 0, 10, true), Square(1, 1, 2, true), Square(5, 5, 2, false)}, {3}},
+        {"outer with two holes",
+         {Square(0, 0, 10, true), Square(1, 1, 2, true), Square(5, 5, 2, false)},
+         {3}},
         {"two islands", {Square(0, 0, 1, true), Square(5, 5, 1, true)}, {1, 1}},
-        {"island in a hole", {Square(0, 0, 10, true), Square(1, 1, 8, true), Square(4, 4, 1, true)}, {2, 1}},
+        {"island in a hole",
+         {Square(0, 0, 10, true), Square(1, 1, 8, true), Square(4, 4, 1, true)},
+         {2, 1}},
         {"touching at a vertex", {Square(0, 0, 10, true), Square(0, 0, 5, true)}, {2}},
         {"empty ring dropped", {Square(0, 0, 1, true), Part()}, {1}},
     };

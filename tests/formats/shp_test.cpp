@@ -64,14 +64,20 @@ TEST(Dbf, FieldNamesAreCutTo10BytesAndKeptUnique) {
     } cases[] = {
         {{"id", "name"}, {"id", "name"}, "UTF-8"},
         {{"population", "population_2020", "population_2021"},
-         {"population", "populati_1", "populati_2"}, "UTF-8"},
+         {"population", "populati_1", "populati_2"},
+         "UTF-8"},
         {{"ABCDEFGHIJK", "abcdefghijXY"}, {"ABCDEFGHIJ", "abcdefgh_1"}, "UTF-8"},
         {{"", "x"}, {"FIELD_1", "x"}, "UTF-8"},
         // Cyrillic: two bytes each in UTF-8, one in CP1251; never half a character.
-        {{"\xD0\xBF\xD0\xBB\xD0\xBE\xD1\x89\xD0\xB0\xD0\xB4\xD1\x8C"}, {"\xD0\xBF\xD0\xBB\xD0\xBE\xD1\x89\xD0\xB0"}, "UTF-8"},
-        {{"\xD0\xBF\xD0\xBB\xD0\xBE\xD1\x89\xD0\xB0\xD0\xB4\xD1\x8C"}, {"\xD0\xBF\xD0\xBB\xD0\xBE\xD1\x89\xD0\xB0\xD0\xB4\xD1\x8C"}, "CP1251"},
+        {{"\xD0\xBF\xD0\xBB\xD0\xBE\xD1\x89\xD0\xB0\xD0\xB4\xD1\x8C"},
+         {"\xD0\xBF\xD0\xBB\xD0\xBE\xD1\x89\xD0\xB0"},
+         "UTF-8"},
+        {{"\xD0\xBF\xD0\xBB\xD0\xBE\xD1\x89\xD0\xB0\xD0\xB4\xD1\x8C"},
+         {"\xD0\xBF\xD0\xBB\xD0\xBE\xD1\x89\xD0\xB0\xD0\xB4\xD1\x8C"},
+         "CP1251"},
         {{"a_long_name_1", "a_long_name_2", "A_LONG_NAME_3", "a_long_nam"},
-         {"a_long_nam", "a_long_n_1", "A_LONG_N_2", "a_long_n_3"}, "UTF-8"},
+         {"a_long_nam", "a_long_n_1", "A_LONG_N_2", "a_long_n_3"},
+         "UTF-8"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.names.at(0));
@@ -90,10 +96,14 @@ TEST(Dbf, CodePagesByCpgAndLanguageByte) {
     struct Case {
         const char* cpg;
         const char* charset;
-    } cases[] = {{"UTF-8", "UTF-8"},          {"utf8", "UTF-8"},
-                 {"1251", "WindowsCyrillic"}, {"CP1251", "WindowsCyrillic"},
-                 {"ANSI 1252", "WindowsLatin1"}, {"ISO-8859-5", "ISO8859_5"},
-                 {"88595", "ISO8859_5"},      {"866", "CodePage866"},
+    } cases[] = {{"UTF-8", "UTF-8"},
+                 {"utf8", "UTF-8"},
+                 {"1251", "WindowsCyrillic"},
+                 {"CP1251", "WindowsCyrillic"},
+                 {"ANSI 1252", "WindowsLatin1"},
+                 {"ISO-8859-5", "ISO8859_5"},
+                 {"88595", "ISO8859_5"},
+                 {"866", "CodePage866"},
                  {"klingon", ""}};
     for (const auto& c : cases) EXPECT_EQ(shp::CharsetOfCpg(c.cpg), c.charset) << c.cpg;
     EXPECT_EQ(shp::CharsetOfLdid(0xC9), "WindowsCyrillic");
@@ -132,7 +142,8 @@ TEST(Shp, AMixedLayerSplitsIntoOneFilePerKind) {
     EXPECT_TRUE(report.Warned("1 collections are split into their parts"));
     EXPECT_FALSE(Exists(dir / "mixed.shp"));
     for (const std::string& f : Files(dir))
-        EXPECT_NE(std::find(may.begin(), may.end(), dir / f), may.end()) << f << " was not announced";
+        EXPECT_NE(std::find(may.begin(), may.end(), dir / f), may.end())
+            << f << " was not announced";
     EXPECT_EQ(Files(dir).size(), 16u) << "shp, shx, dbf, cpg of four kinds";
     int type = 0;
     EXPECT_EQ(ShapeCount(dir / "mixed_point.shp", &type), 3);
@@ -166,14 +177,16 @@ TEST(Shp, ALayerOfOneKindKeepsThePlainName) {
     o.crs.wkt1Esri = "PROJCS[\"RGF93_Lambert_93\",GEOGCS[\"GCS_RGF_1993\"]]";
     shp::Sink sink(o);
     Collect report;
-    ASSERT_TRUE(WriteAll(sink, schema,
-                         {Make(Geometry::line({0, 0}, {1, 1}), {Value(1)}, schema, 1),
-                          Make(Geometry(), {Value(2)}, schema, 2),
-                          Make(Geometry::polyline(Part{{0, 0}, {1, 1}, {2, 3}}), {Value(3)}, schema, 3)},
-                         report))
+    ASSERT_TRUE(
+        WriteAll(sink, schema,
+                 {Make(Geometry::line({0, 0}, {1, 1}), {Value(1)}, schema, 1),
+                  Make(Geometry(), {Value(2)}, schema, 2),
+                  Make(Geometry::polyline(Part{{0, 0}, {1, 1}, {2, 3}}), {Value(3)}, schema, 3)},
+                 report))
         << report.All();
     EXPECT_FALSE(report.Warned("split"));
-    EXPECT_EQ(Files(dir), (std::vector<std::string>{"roads.cpg", "roads.dbf", "roads.prj", "roads.shp", "roads.shx"}));
+    EXPECT_EQ(Files(dir), (std::vector<std::string>{"roads.cpg", "roads.dbf", "roads.prj",
+                                                    "roads.shp", "roads.shx"}));
     EXPECT_EQ(Slurp(dir / "roads.prj"), o.crs.wkt1Esri);
     EXPECT_EQ(Slurp(dir / "roads.cpg"), "UTF-8");
     EXPECT_EQ(ShapeCount(dir / "roads.shp"), 3);
@@ -198,7 +211,8 @@ TEST(Shp, PolygonRingsRunClockwiseAndHolesCounterClockwise) {
     o.path = dir / "rings.shp";
     shp::Sink sink(o);
     Collect report;
-    ASSERT_TRUE(WriteAll(sink, schema, {Make(Geometry::region({hole, outer, island}), {}, schema, 1)}, report));
+    ASSERT_TRUE(WriteAll(sink, schema,
+                         {Make(Geometry::region({hole, outer, island}), {}, schema, 1)}, report));
     SHPHandle h = SHPOpen(o.path.c_str(), "rb");
     ASSERT_NE(h, nullptr);
     SHPObject* obj = SHPReadObject(h, 0);
@@ -230,21 +244,27 @@ TEST(Shp, PolygonRingsRunClockwiseAndHolesCounterClockwise) {
 
 TEST(Shp, DbfTypesAndValuesRoundTrip) {
     TempDir dir;
-    auto schema = MakeSchema({{"name", ColumnType::Char, 12},  {"small", ColumnType::SmallInt},
-                              {"count", ColumnType::Integer},  {"big", ColumnType::LargeInt},
-                              {"ratio", ColumnType::Float},    {"price", ColumnType::Decimal, 8, 2},
-                              {"ok", ColumnType::Logical},     {"day", ColumnType::Date},
-                              {"at", ColumnType::DateTime},    {"clock", ColumnType::Time}},
+    auto schema = MakeSchema({{"name", ColumnType::Char, 12},
+                              {"small", ColumnType::SmallInt},
+                              {"count", ColumnType::Integer},
+                              {"big", ColumnType::LargeInt},
+                              {"ratio", ColumnType::Float},
+                              {"price", ColumnType::Decimal, 8, 2},
+                              {"ok", ColumnType::Logical},
+                              {"day", ColumnType::Date},
+                              {"at", ColumnType::DateTime},
+                              {"clock", ColumnType::Time}},
                              "WindowsLatin1", "typed");
     DateTime at{2022, 3, 23, 14, 56, 7, 250};
     std::vector<Feature> fs = {
         Make(Geometry::point(1, 2),
-             {Value("caf\xE9"), Value(-12), Value(2147483647), Value(9007199254740993LL), Value(0.1),
-              Value(1234.5), Value(true), Value::date(2020, 1, 31), Value::datetime(at),
+             {Value("caf\xE9"), Value(-12), Value(2147483647), Value(9007199254740993LL),
+              Value(0.1), Value(1234.5), Value(true), Value::date(2020, 1, 31), Value::datetime(at),
               Value::time(23, 59, 1)},
              schema, 1),
-        Make(Geometry::point(3, 4), {Value(""), Value(), Value(), Value(), Value(1e300), Value(),
-                                     Value(false), Value(), Value(), Value()},
+        Make(Geometry::point(3, 4),
+             {Value(""), Value(), Value(), Value(), Value(1e300), Value(), Value(false), Value(),
+              Value(), Value()},
              schema, 2),
     };
     // The Char value comes from a file in WindowsLatin1 (its byte E9 is é).
@@ -260,8 +280,8 @@ TEST(Shp, DbfTypesAndValuesRoundTrip) {
     struct Want {
         char type;
         int width, decimals;
-    } want[] = {{'C', 12, 0}, {'N', 6, 0},  {'N', 11, 0}, {'N', 20, 0}, {'F', 24, 15},
-                {'N', 8, 2},  {'L', 1, 0},  {'D', 8, 0},  {'C', 23, 0}, {'C', 12, 0}};
+    } want[] = {{'C', 12, 0}, {'N', 6, 0}, {'N', 11, 0}, {'N', 20, 0}, {'F', 24, 15},
+                {'N', 8, 2},  {'L', 1, 0}, {'D', 8, 0},  {'C', 23, 0}, {'C', 12, 0}};
     ASSERT_EQ(DBFGetFieldCount(dbf), 10);
     for (int i = 0; i < 10; ++i) {
         int w = 0, d = 0;
@@ -289,17 +309,16 @@ TEST(Shp, DbfTypesAndValuesRoundTrip) {
     EXPECT_EQ(got->charset, "WindowsLatin1");
     std::vector<ColumnType> types;
     for (const Column& c : *got) types.push_back(c.type);
-    EXPECT_EQ(types, (std::vector<ColumnType>{ColumnType::Char, ColumnType::Integer,
-                                              ColumnType::Integer, ColumnType::LargeInt,
-                                              ColumnType::Float, ColumnType::Decimal,
-                                              ColumnType::Logical, ColumnType::Date,
-                                              ColumnType::Char, ColumnType::Char}));
+    EXPECT_EQ(types,
+              (std::vector<ColumnType>{ColumnType::Char, ColumnType::Integer, ColumnType::Integer,
+                                       ColumnType::LargeInt, ColumnType::Float, ColumnType::Decimal,
+                                       ColumnType::Logical, ColumnType::Date, ColumnType::Char,
+                                       ColumnType::Char}));
     std::vector<std::string> first;
     for (const Value& v : back[0].values()) first.push_back(v.to_string());
-    EXPECT_EQ(first, (std::vector<std::string>{"caf\xC3\xA9", "-12", "2147483647",
-                                               "9007199254740993", "0.1", "1234.50", "true",
-                                               "2020-01-31", "2022-03-23T14:56:07.250",
-                                               "23:59:01"}));
+    EXPECT_EQ(first, (std::vector<std::string>{
+                         "caf\xC3\xA9", "-12", "2147483647", "9007199254740993", "0.1", "1234.50",
+                         "true", "2020-01-31", "2022-03-23T14:56:07.250", "23:59:01"}));
     EXPECT_EQ(back[1].values()[4].as_double(), 1e300);
     EXPECT_TRUE(back[1].values()[1].is_null());
     EXPECT_EQ(back[1].values()[6].as_bool(), false);
@@ -310,8 +329,11 @@ TEST(Shp, TextsGoToTheOutputCodePageAndLongOnesAreCut) {
     // Cyrillic in CP1251: "мир" is three bytes there, six in UTF-8.
     auto schema = MakeSchema({{"name", ColumnType::Char, 3}}, "WindowsCyrillic", "cyr");
     std::vector<Feature> fs = {
-        Make(Geometry::point(0, 0), {Value::from_file(Value("\xEC\xE8\xF0"), "\xEC\xE8\xF0", "WindowsCyrillic")}, schema, 1),
-        Make(Geometry::point(0, 0), {Value("\xD0\xBC\xD0\xB8\xD1\x80\xD1\x8B\xD0\xB9")}, schema, 2), // UTF-8, 5 letters
+        Make(Geometry::point(0, 0),
+             {Value::from_file(Value("\xEC\xE8\xF0"), "\xEC\xE8\xF0", "WindowsCyrillic")}, schema,
+             1),
+        Make(Geometry::point(0, 0), {Value("\xD0\xBC\xD0\xB8\xD1\x80\xD1\x8B\xD0\xB9")}, schema,
+             2), // UTF-8, 5 letters
     };
     {
         shp::SinkOptions o;
@@ -319,7 +341,8 @@ TEST(Shp, TextsGoToTheOutputCodePageAndLongOnesAreCut) {
         shp::Sink sink(o);
         Collect report;
         ASSERT_TRUE(WriteAll(sink, schema, fs, report)) << report.All();
-        EXPECT_TRUE(report.Warned("same.shp: object 2, column \"name\": the value is cut to 3 bytes"))
+        EXPECT_TRUE(
+            report.Warned("same.shp: object 2, column \"name\": the value is cut to 3 bytes"))
             << report.All();
         EXPECT_EQ(Slurp(dir / "same.cpg"), "1251");
         DBFHandle dbf = DBFOpen((dir / "same.dbf").c_str(), "rb");
@@ -335,13 +358,15 @@ TEST(Shp, TextsGoToTheOutputCodePageAndLongOnesAreCut) {
         shp::Sink sink(o);
         Collect report;
         ASSERT_TRUE(WriteAll(sink, schema, fs, report)) << report.All();
-        EXPECT_TRUE(report.Warned("utf8.shp: object 2, column \"name\": the value is cut to 9 bytes"))
+        EXPECT_TRUE(
+            report.Warned("utf8.shp: object 2, column \"name\": the value is cut to 9 bytes"))
             << report.All();
         EXPECT_EQ(Slurp(dir / "utf8.cpg"), "UTF-8");
         DBFHandle dbf = DBFOpen((dir / "utf8.dbf").c_str(), "rb");
         int width = 0;
         DBFGetFieldInfo(dbf, 0, nullptr, &width, nullptr);
-        EXPECT_EQ(width, 9) << "a CP1251 character takes up to three bytes in UTF-8 (the euro sign)";
+        EXPECT_EQ(width, 9)
+            << "a CP1251 character takes up to three bytes in UTF-8 (the euro sign)";
         EXPECT_STREQ(DBFReadStringAttribute(dbf, 0, 0), "\xD0\xBC\xD0\xB8\xD1\x80");
         EXPECT_STREQ(DBFReadStringAttribute(dbf, 1, 0), "\xD0\xBC\xD0\xB8\xD1\x80\xD1\x8B")
             << "cut at a character, not in one";
@@ -372,8 +397,9 @@ TEST(Shp, NonEarthDataGetsALocalSystemAndReadsBackAsNonEarth) {
     o.crs.units = "survey ft";
     shp::Sink sink(o);
     Collect report;
-    ASSERT_TRUE(WriteAll(sink, schema, {Make(Geometry::point(100, 200), {}, schema, 1),
-                                        Make(Geometry::point(300, 400), {}, schema, 2)},
+    ASSERT_TRUE(WriteAll(sink, schema,
+                         {Make(Geometry::point(100, 200), {}, schema, 1),
+                          Make(Geometry::point(300, 400), {}, schema, 2)},
                          report));
     std::string prj = Slurp(dir / "plan.prj");
     EXPECT_EQ(prj.rfind("LOCAL_CS[", 0), 0u) << prj;
@@ -394,11 +420,13 @@ TEST(Shp, TheSizeLimitIsCheckedBeforeWritingAndNothingIsLeft) {
     shp::Sink sink(o);
     Collect report;
     std::vector<Feature> fs;
-    for (int i = 0; i < 3; ++i) fs.push_back(Make(Geometry::point(i, i), {Value(i)}, schema, i + 1));
+    for (int i = 0; i < 3; ++i)
+        fs.push_back(Make(Geometry::point(i, i), {Value(i)}, schema, i + 1));
     EXPECT_FALSE(WriteAll(sink, schema, fs, report));
     ASSERT_EQ(report.errors.size(), 1u);
-    EXPECT_NE(report.errors[0].find("big_point.shp would pass the 2 GB limit of a shapefile at object 3"),
-              std::string::npos)
+    EXPECT_NE(
+        report.errors[0].find("big_point.shp would pass the 2 GB limit of a shapefile at object 3"),
+        std::string::npos)
         << report.errors[0];
     EXPECT_TRUE(Files(dir).empty()) << "nothing left behind";
 }
@@ -423,9 +451,10 @@ TEST(Shp, ZAndMAreDroppedWithOneWarning) {
     ASSERT_EQ(back.size(), 3u);
     EXPECT_EQ(back[2].geometry().parts()[0][0], (Point{2, 4}));
     EXPECT_EQ(back[2].value("n").to_string(), "2");
-    EXPECT_EQ(std::count_if(report.warnings.begin(), report.warnings.end(),
-                            [](const std::string& w) { return w.find("Z and M") != std::string::npos; }),
-              1);
+    EXPECT_EQ(
+        std::count_if(report.warnings.begin(), report.warnings.end(),
+                      [](const std::string& w) { return w.find("Z and M") != std::string::npos; }),
+        1);
 }
 
 TEST(Shp, EveryKindRoundTrips) {
@@ -442,14 +471,17 @@ TEST(Shp, EveryKindRoundTrips) {
         {"point", Geometry::point(1.25, -3.5), "all_point", Kind::Point},
         {"text", Geometry::text("hi", {5, 6}, {7, 8}), "all_point", Kind::Point},
         {"line", Geometry::line({0, 0}, {5, 5}), "all_line", Kind::Polyline},
-        {"polyline", Geometry::polyline(std::vector<Part>{{{0, 0}, {1, 1}}, {{2, 2}, {3, 3}, {4, 2}}}),
+        {"polyline",
+         Geometry::polyline(std::vector<Part>{{{0, 0}, {1, 1}}, {{2, 2}, {3, 3}, {4, 2}}}),
          "all_line", Kind::Polyline},
         {"arc", Geometry::arc({0, 0}, {8, 4}, 0, 180), "all_line", Kind::Polyline},
         {"region with hole", Geometry::region({hole, outer}), "all_polygon", Kind::Region},
         {"rectangle", Geometry::rectangle({0, 0}, {2, 1}), "all_polygon", Kind::Region},
-        {"rounded rectangle", Geometry::rounded_rectangle({0, 0}, {4, 2}, 1), "all_polygon", Kind::Region},
+        {"rounded rectangle", Geometry::rounded_rectangle({0, 0}, {4, 2}, 1), "all_polygon",
+         Kind::Region},
         {"ellipse", Geometry::ellipse({0, 0}, {4, 2}), "all_polygon", Kind::Region},
-        {"multipoint", Geometry::multipoint({{1, 1}, {2, 2}, {3, 3}}), "all_multipoint", Kind::Multipoint},
+        {"multipoint", Geometry::multipoint({{1, 1}, {2, 2}, {3, 3}}), "all_multipoint",
+         Kind::Multipoint},
     };
     std::vector<Feature> fs;
     int i = 0;

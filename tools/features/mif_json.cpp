@@ -271,9 +271,9 @@ Part AllPoints(const Geometry& g) {
 // allowing for the rounding of drawn points.
 bool Within(const Box& drawn, const Box& exact) {
     if (drawn.empty() || exact.empty()) return false;
-    double size = std::max({exact.xmax - exact.xmin, exact.ymax - exact.ymin,
-                            std::fabs(exact.xmin), std::fabs(exact.ymin), std::fabs(exact.xmax),
-                            std::fabs(exact.ymax), 1e-300});
+    double size =
+        std::max({exact.xmax - exact.xmin, exact.ymax - exact.ymin, std::fabs(exact.xmin),
+                  std::fabs(exact.ymin), std::fabs(exact.xmax), std::fabs(exact.ymax), 1e-300});
     double tol = size * 1e-9;
     return drawn.xmin >= exact.xmin - tol && drawn.ymin >= exact.ymin - tol &&
            drawn.xmax <= exact.xmax + tol && drawn.ymax <= exact.ymax + tol;
@@ -317,8 +317,9 @@ Geometry DecodeOne(const nlohmann::json& j, const Geometry& drawn, Style& style,
     case Kind::Polyline: {
         ok = IsLine(drawn.kind());
         const auto* smooth = Find(j, "smooth");
-        if (ok) g = Geometry::polyline(drawn.parts(), smooth != nullptr && smooth->is_boolean() &&
-                                                          smooth->get<bool>());
+        if (ok)
+            g = Geometry::polyline(drawn.parts(), smooth != nullptr && smooth->is_boolean() &&
+                                                      smooth->get<bool>());
         break;
     }
     case Kind::Region:
@@ -432,7 +433,8 @@ nlohmann::ordered_json EncodeMif(const Geometry& g, const Style& s, std::string_
     case Kind::Rectangle:
     case Kind::RoundedRectangle:
     case Kind::Text:
-        if (g.corners()) out["box"] = Json::array({XY(g.corners()->first), XY(g.corners()->second)});
+        if (g.corners())
+            out["box"] = Json::array({XY(g.corners()->first), XY(g.corners()->second)});
         if (g.kind() == Kind::Arc) {
             out["start"] = g.start_angle();
             out["end"] = g.end_angle();
@@ -453,16 +455,16 @@ nlohmann::ordered_json EncodeMif(const Geometry& g, const Style& s, std::string_
     if (g.kind() == Kind::Collection) {
         Json members = Json::array();
         for (size_t i = 0; i < g.members().size(); ++i)
-            members.push_back(EncodeMif(g.members()[i],
-                                        i < s.members.size() ? s.members[i] : Style(), charset));
+            members.push_back(
+                EncodeMif(g.members()[i], i < s.members.size() ? s.members[i] : Style(), charset));
         out["members"] = members;
     }
     return out;
 }
 
 std::string EncodeMifText(const Geometry& geometry, const Style& style, std::string_view charset) {
-    return EncodeMif(geometry, style, charset).dump(-1, ' ', false,
-                                                    nlohmann::json::error_handler_t::replace);
+    return EncodeMif(geometry, style, charset)
+        .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 bool DecodeMif(const nlohmann::json& json, const Geometry& drawn, Geometry& geometry, Style& style,

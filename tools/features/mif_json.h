@@ -43,8 +43,8 @@ namespace features {
 
 // The JSON of one feature's geometry and style. Texts (the text string, font
 // and symbol names) are converted from charset (a MIF Charset name) to UTF-8.
-nlohmann::ordered_json EncodeMif(const mifdriver::Geometry& geometry,
-                                 const mifdriver::Style& style, std::string_view charset);
+nlohmann::ordered_json EncodeMif(const mifdriver::Geometry& geometry, const mifdriver::Style& style,
+                                 std::string_view charset);
 
 // The same, printed on one line.
 std::string EncodeMifText(const mifdriver::Geometry& geometry, const mifdriver::Style& style,

@@ -79,7 +79,8 @@ void CloseRing(Part& r) {
     const Point& a = r.front();
     const Point& b = r.back();
     double scale = std::max({std::fabs(a.x), std::fabs(a.y), 1e-300});
-    if (r.size() > 3 && std::fabs(a.x - b.x) <= scale * 1e-12 && std::fabs(a.y - b.y) <= scale * 1e-12)
+    if (r.size() > 3 && std::fabs(a.x - b.x) <= scale * 1e-12 &&
+        std::fabs(a.y - b.y) <= scale * 1e-12)
         r.back() = a;
     else
         r.push_back(a);

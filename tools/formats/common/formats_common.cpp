@@ -42,18 +42,12 @@ bool SameName(std::string_view a, std::string_view b) {
 const std::vector<Unit>& Units() {
     // Lengths as the international and US survey definitions give them.
     static const std::vector<Unit> units = {
-        {"m", "metre", 1.0},
-        {"km", "kilometre", 1000.0},
-        {"cm", "centimetre", 0.01},
-        {"mm", "millimetre", 0.001},
-        {"ft", "foot", 0.3048},
-        {"survey ft", "US survey foot", 1200.0 / 3937.0},
-        {"in", "inch", 0.0254},
-        {"yd", "yard", 0.9144},
-        {"mi", "mile", 1609.344},
-        {"nmi", "nautical mile", 1852.0},
-        {"li", "link", 0.201168},
-        {"ch", "chain", 20.1168},
+        {"m", "metre", 1.0},        {"km", "kilometre", 1000.0},
+        {"cm", "centimetre", 0.01}, {"mm", "millimetre", 0.001},
+        {"ft", "foot", 0.3048},     {"survey ft", "US survey foot", 1200.0 / 3937.0},
+        {"in", "inch", 0.0254},     {"yd", "yard", 0.9144},
+        {"mi", "mile", 1609.344},   {"nmi", "nautical mile", 1852.0},
+        {"li", "link", 0.201168},   {"ch", "chain", 20.1168},
         {"rd", "rod", 5.0292},
     };
     return units;
@@ -67,8 +61,9 @@ const Unit* FindUnit(std::string_view mif) {
 
 std::string NonEarthWkt1(std::string_view units) {
     const Unit& u = UnitOrMetre(units);
-    return std::string("LOCAL_CS[\"NonEarth (") + u.mif + ")\",LOCAL_DATUM[\"NonEarth\",32767],UNIT[\"" +
-           u.wktName + "\"," + Number(u.metres) + "],AXIS[\"Easting\",EAST],AXIS[\"Northing\",NORTH]]";
+    return std::string("LOCAL_CS[\"NonEarth (") + u.mif +
+           ")\",LOCAL_DATUM[\"NonEarth\",32767],UNIT[\"" + u.wktName + "\"," + Number(u.metres) +
+           "],AXIS[\"Easting\",EAST],AXIS[\"Northing\",NORTH]]";
 }
 
 std::string NonEarthWkt2(std::string_view units) {

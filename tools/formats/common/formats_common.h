@@ -18,27 +18,29 @@ namespace formats {
 struct CrsInfo {
     // NonEarth data: written as an engineering (local) system in units.
     bool nonEarth = false;
-    std::string units; // a MIF unit name ("m", "ft", "survey ft", ...), NonEarth only
-    int epsg = 0;      // 0: no EPSG code
-    std::string name;  // a human name ("RGF93 v1 / Lambert-93")
-    std::string wkt1;  // OGC WKT1: the GeoPackage srs definition
-    std::string wkt2;  // WKT2: the GeoPackage definition_12_063 (when given)
+    std::string units;    // a MIF unit name ("m", "ft", "survey ft", ...), NonEarth only
+    int epsg = 0;         // 0: no EPSG code
+    std::string name;     // a human name ("RGF93 v1 / Lambert-93")
+    std::string wkt1;     // OGC WKT1: the GeoPackage srs definition
+    std::string wkt2;     // WKT2: the GeoPackage definition_12_063 (when given)
     std::string wkt1Esri; // the WKT1 dialect of .prj files
-    bool empty() const { return !nonEarth && epsg == 0 && wkt1.empty() && wkt2.empty() && wkt1Esri.empty(); }
+    bool empty() const {
+        return !nonEarth && epsg == 0 && wkt1.empty() && wkt2.empty() && wkt1Esri.empty();
+    }
 };
 
 // The coordinate system a source found, as it found it.
 struct CrsFound {
     bool nonEarth = false;
-    std::string units; // NonEarth: the MIF unit name
-    int epsg = 0;      // an EPSG code, when the file names one
-    std::string organization;  // GeoPackage: the srs row's organization
+    std::string units;        // NonEarth: the MIF unit name
+    int epsg = 0;             // an EPSG code, when the file names one
+    std::string organization; // GeoPackage: the srs row's organization
     long long organizationId = 0;
-    long long srsId = 0;       // GeoPackage: the srs_id (-1, 0: undefined)
-    std::string name;          // the srs name, or the name in the WKT
-    std::string wkt;           // the srs definition, or the .prj text
-    std::string wkt2;          // GeoPackage: definition_12_063, when present
-    bool present = false;      // false: the file says nothing of it
+    long long srsId = 0;  // GeoPackage: the srs_id (-1, 0: undefined)
+    std::string name;     // the srs name, or the name in the WKT
+    std::string wkt;      // the srs definition, or the .prj text
+    std::string wkt2;     // GeoPackage: definition_12_063, when present
+    bool present = false; // false: the file says nothing of it
 };
 
 // A MIF unit name with its length in metres, for the units NonEarth uses.

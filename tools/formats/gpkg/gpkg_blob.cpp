@@ -272,8 +272,13 @@ class In {
             if (cross < 0 && sweep > 0) sweep -= 2 * kPi;
         }
         double step = (m_Step > 0 && std::isfinite(m_Step) ? m_Step : 5.0) * kPi / 180;
-        long n = static_cast<long>(std::ceil(std::fabs(sweep) / step));
-        n = std::clamp(n, 1L, 36000L);
+        const double steps = std::ceil(std::fabs(sweep) / step);
+        if (!std::isfinite(steps) || !std::isfinite(r)) { // not a circle: a straight line
+            out.push_back(b);
+            out.push_back(c);
+            return;
+        }
+        const long n = static_cast<long>(std::clamp(steps, 1.0, 36000.0));
         for (long k = 1; k < n; ++k) {
             double t = t0 + sweep * static_cast<double>(k) / static_cast<double>(n);
             out.push_back(Point{cx + r * std::cos(t), cy + r * std::sin(t)});
@@ -556,24 +561,17 @@ bool DecodeBlob(const std::uint8_t* data, size_t size, double arcStep, Geometry&
         return false;
     }
     if (g.order.empty()) return true; // empty
-    switch (notes.type) {
-    case kWkbPoint:
-        out = Geometry::point(g.points[0]);
-        break;
-    case kWkbMultiPoint:
-        out = Geometry::multipoint(std::move(g.points));
-        break;
-    case kWkbGeometryCollection: {
+    if (notes.type == kWkbGeometryCollection || g.order.size() > 1) {
+        // A collection, or a multi-geometry whose members are of several
+        // families (which a well-formed one never is).
         std::vector<Geometry> members;
         for (int family : g.order) members.push_back(Family(g, family));
         out = Geometry::collection(std::move(members));
-        break;
-    }
-    default:
-        // lines, polygons and their multi and curve forms: one object of
-        // the family met (a multi-curve may hold lines only).
+    } else if (g.order[0] == 0 && notes.type == kWkbPoint) {
+        out = Geometry::point(g.points[0]);
+    } else {
+        // lines, polygons and points of the multi and curve forms: one object
         out = Family(g, g.order[0]);
-        break;
     }
     return true;
 }

@@ -4,6 +4,7 @@
 #include "gpkg_blob.h"
 #include "gpkg_sql.h"
 #include "mif_json.h"
+#include "rtree_pack.h"
 
 #include <sqlite3.h>
 
@@ -17,6 +18,7 @@ namespace formats::gpkg {
 using mifdriver::Box;
 using mifdriver::ColumnType;
 using mifdriver::Feature;
+using mifdriver::Geometry;
 using mifdriver::Kind;
 using mifdriver::Value;
 
@@ -118,13 +120,14 @@ extern const char kTextColumnDescription[] = "mifkit: the string of a MIF text o
 
 struct Sink::Impl {
     sqlite3* db = nullptr;
-    std::string writePath;  // the file SQLite writes (a temporary one unless appending)
-    bool created = false;   // the file is ours to remove on failure
+    std::string writePath; // the file SQLite writes (a temporary one unless appending)
+    bool created = false;  // the file is ours to remove on failure
     bool inTransaction = false;
     std::shared_ptr<const mifdriver::Schema> schema;
     std::vector<ColumnType> types;
     std::string fid = "fid", geom = "geom";
     Statement insert;
+    Statement box; // the boxes of the R-tree, kept aside until the end
     int srsId = -1;
     std::string blob;
     Box extent;
@@ -134,7 +137,7 @@ struct Sink::Impl {
     bool anyGeometry = false;
 
     ~Impl() {
-        if (db != nullptr) sqlite3_close(db);
+        if (db != nullptr) sqlite3_close_v2(db); // closes once the statements are gone
     }
 };
 
@@ -226,6 +229,15 @@ void BindValue(Statement& s, int i, ColumnType type, const Value& v) {
     s.Text(i, text);
 }
 
+// mifkit_hilbert(minx, maxx, miny, maxy): the Hilbert distance of a box's
+// centre within the layer's extent, the order in which the R-tree is packed.
+void HilbertOf(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    const Box& extent = *static_cast<const Box*>(sqlite3_user_data(ctx));
+    Box b{sqlite3_value_double(argv[0]), sqlite3_value_double(argv[2]),
+          sqlite3_value_double(argv[1]), sqlite3_value_double(argv[3]), true};
+    sqlite3_result_int64(ctx, HilbertKey(b, extent));
+}
+
 bool TableExists(sqlite3* db, const std::string& name) {
     Statement s(db, "SELECT 1 FROM sqlite_master WHERE type IN ('table','view') AND "
                     "lower(name) = lower(?)");
@@ -235,8 +247,7 @@ bool TableExists(sqlite3* db, const std::string& name) {
 
 } // namespace
 
-bool Sink::Begin(const std::shared_ptr<const mifdriver::Schema>& schema,
-                 features::Report& report) {
+bool Sink::Begin(const std::shared_ptr<const mifdriver::Schema>& schema, features::Report& report) {
     m_I = std::make_unique<Impl>();
     Impl& I = *m_I;
     I.schema = schema;
@@ -250,8 +261,7 @@ bool Sink::Begin(const std::shared_ptr<const mifdriver::Schema>& schema,
     if (m_O.append && exists) {
         I.writePath = m_O.path;
     } else {
-        I.writePath = m_O.append ? m_O.path
-                                 : m_O.path + ".tmp-" + std::to_string(getpid());
+        I.writePath = m_O.append ? m_O.path : m_O.path + ".tmp-" + std::to_string(getpid());
         std::remove(I.writePath.c_str());
         I.created = true;
     }
@@ -263,7 +273,8 @@ bool Sink::Begin(const std::shared_ptr<const mifdriver::Schema>& schema,
     if (I.created) {
         // A new file is removed whole on failure: no journal is needed.
         if (!Exec(I.db,
-                  "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA application_id = " +
+                  "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; "
+                  "PRAGMA application_id = " +
                       std::to_string(kApplicationId) +
                       "; PRAGMA user_version = " + std::to_string(kUserVersion) + ";",
                   error))
@@ -272,12 +283,14 @@ bool Sink::Begin(const std::shared_ptr<const mifdriver::Schema>& schema,
         Statement app(I.db, "PRAGMA application_id");
         long id = app && app.Step() == SQLITE_ROW ? sqlite3_column_int(app.get(), 0) : 0;
         if (!app)
-            return Fail(report, "is not a GeoPackage (not an SQLite database); it is not appended to");
+            return Fail(report,
+                        "is not a GeoPackage (not an SQLite database); it is not appended to");
         if (!TableExists(I.db, "gpkg_contents") || !TableExists(I.db, "gpkg_spatial_ref_sys"))
             return Fail(report, "is not a GeoPackage (it has no gpkg_contents); it is not "
                                 "appended to");
         if (id != kApplicationId)
-            report.Warning(m_O.path + ": its application_id is not \"GPKG\"; appended all the same");
+            report.Warning(m_O.path +
+                           ": its application_id is not \"GPKG\"; appended all the same");
         Exec(I.db, "PRAGMA synchronous = NORMAL", error);
     }
     if (!Exec(I.db, "BEGIN", error)) return Fail(report, error);
@@ -288,19 +301,21 @@ bool Sink::Begin(const std::shared_ptr<const mifdriver::Schema>& schema,
 
     // A layer of the same name.
     {
-        Statement s(I.db, "SELECT table_name FROM gpkg_contents WHERE lower(table_name) = lower(?)");
+        Statement s(I.db,
+                    "SELECT table_name FROM gpkg_contents WHERE lower(table_name) = lower(?)");
         s.Text(1, m_Table);
         bool inContents = s.Step() == SQLITE_ROW;
         std::string existing = inContents ? s.ColumnText(0) : m_Table;
         if (inContents || TableExists(I.db, m_Table)) {
             if (!m_O.overwrite)
-                return Fail(report, "already holds a layer \"" + existing +
-                                        "\" (--overwrite replaces it)");
+                return Fail(report,
+                            "already holds a layer \"" + existing + "\" (--overwrite replaces it)");
             s.Reset();
             std::string sql;
             {
-                Statement triggers(I.db, "SELECT name FROM sqlite_master WHERE type = 'trigger' AND "
-                                         "lower(tbl_name) = lower(?)");
+                Statement triggers(I.db,
+                                   "SELECT name FROM sqlite_master WHERE type = 'trigger' AND "
+                                   "lower(tbl_name) = lower(?)");
                 triggers.Text(1, existing);
                 while (triggers.Step() == SQLITE_ROW)
                     sql += "DROP TRIGGER " + Quote(triggers.ColumnText(0)) + ";";
@@ -343,8 +358,12 @@ bool Sink::Begin(const std::shared_ptr<const mifdriver::Schema>& schema,
     if (crs.nonEarth || (crs.epsg == 0 && (!crs.wkt1.empty() || !crs.wkt2.empty()))) {
         std::string wkt1 = crs.nonEarth ? NonEarthWkt1(crs.units) : crs.wkt1;
         std::string wkt2 = crs.nonEarth ? NonEarthWkt2(crs.units) : crs.wkt2;
-        std::string name = crs.nonEarth ? "NonEarth (" + std::string(FindUnit(crs.units) ? FindUnit(crs.units)->mif : "m") + ")"
-                                        : !crs.name.empty() ? crs.name : WktName(wkt1.empty() ? wkt2 : wkt1);
+        std::string name =
+            crs.nonEarth
+                ? "NonEarth (" + std::string(FindUnit(crs.units) ? FindUnit(crs.units)->mif : "m") +
+                      ")"
+            : !crs.name.empty() ? crs.name
+                                : WktName(wkt1.empty() ? wkt2 : wkt1);
         if (wkt1.empty()) wkt1 = "undefined";
         // The same system written before keeps its row.
         Statement same(I.db, "SELECT srs_id FROM gpkg_spatial_ref_sys WHERE definition = ? AND "
@@ -366,9 +385,9 @@ bool Sink::Begin(const std::shared_ptr<const mifdriver::Schema>& schema,
             ins.Int(2, I.srsId);
             ins.Int(3, I.srsId);
             ins.Text(4, wkt1);
-            ins.Text(5, crs.nonEarth ? "NonEarth: plane coordinates in " + crs.units +
-                                           ", on no datum"
-                                     : std::string("from the MIF CoordSys"));
+            ins.Text(5, crs.nonEarth
+                            ? "NonEarth: plane coordinates in " + crs.units + ", on no datum"
+                            : std::string("from the MIF CoordSys"));
             if (ext) ins.Text(6, wkt2);
             if (ins.Step() != SQLITE_DONE) return Fail(report, sqlite3_errmsg(I.db));
         }
@@ -382,7 +401,8 @@ bool Sink::Begin(const std::shared_ptr<const mifdriver::Schema>& schema,
                                             "organization, organization_coordsys_id, definition, "
                                             "description") +
                                     (ext ? ", definition_12_063" : "") +
-                                    ") VALUES (?, ?, 'EPSG', ?, ?, NULL" + (ext ? ", ?" : "") + ")");
+                                    ") VALUES (?, ?, 'EPSG', ?, ?, NULL" + (ext ? ", ?" : "") +
+                                    ")");
             ins.Text(1, !crs.name.empty() ? crs.name : "EPSG:" + std::to_string(crs.epsg));
             ins.Int(2, crs.epsg);
             ins.Int(3, crs.epsg);
@@ -397,8 +417,7 @@ bool Sink::Begin(const std::shared_ptr<const mifdriver::Schema>& schema,
     for (const mifdriver::Column& c : *schema) {
         std::string n = mifdriver::to_utf8(c.name, charset);
         std::string u = UniqueName(n.empty() ? "column" : n, names);
-        if (u != n)
-            report.Warning(m_O.path + ": column \"" + n + "\" is written as \"" + u + "\"");
+        if (u != n) report.Warning(m_O.path + ": column \"" + n + "\" is written as \"" + u + "\"");
         names.push_back(u);
         I.types.push_back(c.type);
     }
@@ -436,6 +455,13 @@ bool Sink::Begin(const std::shared_ptr<const mifdriver::Schema>& schema,
     columns.Int(3, I.srsId);
     if (columns.Step() != SQLITE_DONE) return Fail(report, sqlite3_errmsg(I.db));
 
+    if (m_O.spatialIndex &&
+        (!Exec(I.db,
+               "DROP TABLE IF EXISTS temp.mifkit_boxes; CREATE TEMP TABLE mifkit_boxes (id INTEGER "
+               "PRIMARY KEY, minx REAL, maxx REAL, miny REAL, maxy REAL)",
+               error) ||
+         I.box.Prepare(I.db, "INSERT INTO temp.mifkit_boxes VALUES (?, ?, ?, ?, ?)") != SQLITE_OK))
+        return Fail(report, error.empty() ? sqlite3_errmsg(I.db) : error);
     std::string insert = "INSERT INTO " + Quote(m_Table) + " (" + Quote(I.geom);
     std::string params = "?";
     for (const std::string& n : names) {
@@ -457,8 +483,8 @@ bool Sink::Write(const Feature& f, features::Report& report) {
     if (f.kind() == Kind::Text && m_O.textColumn && !I.hasText) {
         // The first text: its column joins the table, and the insert with it.
         std::string error;
-        if (!Exec(I.db, "ALTER TABLE " + Quote(m_Table) + " ADD COLUMN " + Quote(m_TextName) +
-                            " TEXT",
+        if (!Exec(I.db,
+                  "ALTER TABLE " + Quote(m_Table) + " ADD COLUMN " + Quote(m_TextName) + " TEXT",
                   error))
             return Fail(report, error);
         I.hasText = true;
@@ -484,8 +510,7 @@ bool Sink::Write(const Feature& f, features::Report& report) {
     int at = 2;
     for (size_t i = 0; i < I.types.size(); ++i, ++at)
         BindValue(s, at, I.types[i], i < values.size() ? values[i] : Value());
-    const std::string& charset =
-        f.schema() ? f.schema()->charset : I.schema->charset;
+    const std::string& charset = f.schema() ? f.schema()->charset : I.schema->charset;
     if (m_O.styleColumn) s.Text(at++, features::EncodeMifText(f.geometry(), f.style(), charset));
     if (I.hasText) {
         if (f.kind() == Kind::Text)
@@ -496,6 +521,15 @@ bool Sink::Write(const Feature& f, features::Report& report) {
     if (s.Step() != SQLITE_DONE)
         return Fail(report, "object " + std::to_string(f.index()) + ": " + sqlite3_errmsg(I.db));
     s.Reset();
+    if (I.box && !envelope.empty()) {
+        I.box.Int(1, sqlite3_last_insert_rowid(I.db));
+        I.box.Double(2, envelope.xmin);
+        I.box.Double(3, envelope.xmax);
+        I.box.Double(4, envelope.ymin);
+        I.box.Double(5, envelope.ymax);
+        if (I.box.Step() != SQLITE_DONE) return Fail(report, sqlite3_errmsg(I.db));
+        I.box.Reset();
+    }
     ++I.rows;
     return true;
 }
@@ -514,8 +548,9 @@ bool Sink::Finish(features::Report& report) {
         if (u.Step() != SQLITE_DONE) return Fail(report, sqlite3_errmsg(I.db));
     }
     {
-        Statement u(I.db, "UPDATE gpkg_contents SET min_x = ?, min_y = ?, max_x = ?, max_y = ?, "
-                          "last_change = strftime('%Y-%m-%dT%H:%M:%fZ','now') WHERE table_name = ?");
+        Statement u(I.db,
+                    "UPDATE gpkg_contents SET min_x = ?, min_y = ?, max_x = ?, max_y = ?, "
+                    "last_change = strftime('%Y-%m-%dT%H:%M:%fZ','now') WHERE table_name = ?");
         if (!I.extent.empty()) {
             u.Double(1, I.extent.xmin);
             u.Double(2, I.extent.ymin);
@@ -529,49 +564,87 @@ bool Sink::Finish(features::Report& report) {
         const std::string t = m_Table, c = I.geom, i = I.fid;
         const std::string rt = Quote("rtree_" + t + "_" + c);
         const std::string qt = Quote(t), qc = Quote(c), qi = Quote(i);
-        auto trig = [&](const std::string& suffix) { return Quote("rtree_" + t + "_" + c + "_" + suffix); };
+        auto trig = [&](const std::string& suffix) {
+            return Quote("rtree_" + t + "_" + c + "_" + suffix);
+        };
         const std::string values = "VALUES (NEW." + qi + ", ST_MinX(NEW." + qc + "), ST_MaxX(NEW." +
                                    qc + "), ST_MinY(NEW." + qc + "), ST_MaxY(NEW." + qc + "))";
+        // The R-tree, packed from the boxes kept aside, in Hilbert order.
+        I.box = Statement();
+        if (!Exec(I.db, "CREATE VIRTUAL TABLE " + rt + " USING rtree(id, minx, maxx, miny, maxy)",
+                  error))
+            return Fail(report, error);
+        sqlite3_create_function(I.db, "mifkit_hilbert", 4, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                &I.extent, HilbertOf, nullptr, nullptr);
+        {
+            RtreePacker packer;
+            Statement boxes(I.db, "SELECT id, minx, maxx, miny, maxy FROM temp.mifkit_boxes "
+                                  "ORDER BY mifkit_hilbert(minx, maxx, miny, maxy)");
+            if (!boxes || !packer.Begin(I.db, "rtree_" + t + "_" + c, error))
+                return Fail(report, error.empty() ? sqlite3_errmsg(I.db) : error);
+            int rc;
+            while ((rc = boxes.Step()) == SQLITE_ROW) {
+                sqlite3_stmt* b = boxes.get();
+                Box box{sqlite3_column_double(b, 1), sqlite3_column_double(b, 3),
+                        sqlite3_column_double(b, 2), sqlite3_column_double(b, 4), true};
+                if (!packer.Add(sqlite3_column_int64(b, 0), box, error)) return Fail(report, error);
+            }
+            if (rc != SQLITE_DONE) return Fail(report, sqlite3_errmsg(I.db));
+            if (!packer.Finish(error)) return Fail(report, error);
+        }
         std::string sql =
-            "CREATE VIRTUAL TABLE " + rt + " USING rtree(id, minx, maxx, miny, maxy);"
-            "INSERT OR REPLACE INTO " + rt + " SELECT " + qi + ", ST_MinX(" + qc + "), ST_MaxX(" + qc +
-            "), ST_MinY(" + qc + "), ST_MaxY(" + qc + ") FROM " + qt + " WHERE " + qc +
-            " NOT NULL AND NOT ST_IsEmpty(" + qc + ");"
+            "DROP TABLE temp.mifkit_boxes;"
             // The triggers of the R-tree extension, as the standard gives them.
-            "CREATE TRIGGER " + trig("insert") + " AFTER INSERT ON " + qt + " WHEN (new." + qc +
+            "CREATE TRIGGER " +
+            trig("insert") + " AFTER INSERT ON " + qt + " WHEN (new." + qc +
             " NOT NULL AND NOT ST_IsEmpty(NEW." + qc + ")) BEGIN INSERT OR REPLACE INTO " + rt +
-            " " + values + "; END;"
-            "CREATE TRIGGER " + trig("update1") + " AFTER UPDATE OF " + qc + " ON " + qt +
-            " WHEN OLD." + qi + " = NEW." + qi + " AND (NEW." + qc + " NOTNULL AND NOT ST_IsEmpty(NEW." +
-            qc + ")) BEGIN INSERT OR REPLACE INTO " + rt + " " + values + "; END;"
-            "CREATE TRIGGER " + trig("update2") + " AFTER UPDATE OF " + qc + " ON " + qt +
-            " WHEN OLD." + qi + " = NEW." + qi + " AND (NEW." + qc + " ISNULL OR ST_IsEmpty(NEW." + qc +
-            ")) BEGIN DELETE FROM " + rt + " WHERE id = OLD." + qi + "; END;"
-            "CREATE TRIGGER " + trig("update3") + " AFTER UPDATE ON " + qt + " WHEN OLD." + qi +
-            " != NEW." + qi + " AND (NEW." + qc + " NOTNULL AND NOT ST_IsEmpty(NEW." + qc +
-            ")) BEGIN DELETE FROM " + rt + " WHERE id = OLD." + qi + "; INSERT OR REPLACE INTO " + rt +
-            " " + values + "; END;"
-            "CREATE TRIGGER " + trig("update4") + " AFTER UPDATE ON " + qt + " WHEN OLD." + qi +
-            " != NEW." + qi + " AND (NEW." + qc + " ISNULL OR ST_IsEmpty(NEW." + qc +
-            ")) BEGIN DELETE FROM " + rt + " WHERE id IN (OLD." + qi + ", NEW." + qi + "); END;"
-            "CREATE TRIGGER " + trig("delete") + " AFTER DELETE ON " + qt + " WHEN old." + qc +
-            " NOT NULL BEGIN DELETE FROM " + rt + " WHERE id = OLD." + qi + "; END;"
-            "INSERT INTO gpkg_extensions VALUES (" + Literal(t) + ", " + Literal(c) +
-            ", 'gpkg_rtree_index', 'http://www.geopackage.org/spec/#extension_rtree', 'write-only');";
+            " " + values +
+            "; END;"
+            "CREATE TRIGGER " +
+            trig("update1") + " AFTER UPDATE OF " + qc + " ON " + qt + " WHEN OLD." + qi +
+            " = NEW." + qi + " AND (NEW." + qc + " NOTNULL AND NOT ST_IsEmpty(NEW." + qc +
+            ")) BEGIN INSERT OR REPLACE INTO " + rt + " " + values +
+            "; END;"
+            "CREATE TRIGGER " +
+            trig("update2") + " AFTER UPDATE OF " + qc + " ON " + qt + " WHEN OLD." + qi +
+            " = NEW." + qi + " AND (NEW." + qc + " ISNULL OR ST_IsEmpty(NEW." + qc +
+            ")) BEGIN DELETE FROM " + rt + " WHERE id = OLD." + qi +
+            "; END;"
+            "CREATE TRIGGER " +
+            trig("update3") + " AFTER UPDATE ON " + qt + " WHEN OLD." + qi + " != NEW." + qi +
+            " AND (NEW." + qc + " NOTNULL AND NOT ST_IsEmpty(NEW." + qc + ")) BEGIN DELETE FROM " +
+            rt + " WHERE id = OLD." + qi + "; INSERT OR REPLACE INTO " + rt + " " + values +
+            "; END;"
+            "CREATE TRIGGER " +
+            trig("update4") + " AFTER UPDATE ON " + qt + " WHEN OLD." + qi + " != NEW." + qi +
+            " AND (NEW." + qc + " ISNULL OR ST_IsEmpty(NEW." + qc + ")) BEGIN DELETE FROM " + rt +
+            " WHERE id IN (OLD." + qi + ", NEW." + qi +
+            "); END;"
+            "CREATE TRIGGER " +
+            trig("delete") + " AFTER DELETE ON " + qt + " WHEN old." + qc +
+            " NOT NULL BEGIN DELETE FROM " + rt + " WHERE id = OLD." + qi +
+            "; END;"
+            "INSERT INTO gpkg_extensions VALUES (" +
+            Literal(t) + ", " + Literal(c) +
+            ", 'gpkg_rtree_index', 'http://www.geopackage.org/spec/#extension_rtree', "
+            "'write-only');";
         if (!Exec(I.db, sql, error)) return Fail(report, error);
     }
     if ((m_O.styleColumn || I.hasText) &&
         (!Exec(I.db, kSchemaTables, error) ||
          (m_O.styleColumn &&
-          !Exec(I.db, "INSERT INTO gpkg_data_columns (table_name, column_name, title, "
-                      "description, mime_type) VALUES (" + Literal(m_Table) + ", " +
-                      Literal(m_StyleName) + ", 'MIF style', " + Literal(kStyleColumnDescription) +
-                      ", 'application/json')", error)) ||
-         (I.hasText &&
-          !Exec(I.db, "INSERT INTO gpkg_data_columns (table_name, column_name, title, "
-                      "description, mime_type) VALUES (" + Literal(m_Table) + ", " +
-                      Literal(m_TextName) + ", 'MIF text', " + Literal(kTextColumnDescription) +
-                      ", 'text/plain')", error))))
+          !Exec(I.db,
+                "INSERT INTO gpkg_data_columns (table_name, column_name, title, "
+                "description, mime_type) VALUES (" +
+                    Literal(m_Table) + ", " + Literal(m_StyleName) + ", 'MIF style', " +
+                    Literal(kStyleColumnDescription) + ", 'application/json')",
+                error)) ||
+         (I.hasText && !Exec(I.db,
+                             "INSERT INTO gpkg_data_columns (table_name, column_name, title, "
+                             "description, mime_type) VALUES (" +
+                                 Literal(m_Table) + ", " + Literal(m_TextName) + ", 'MIF text', " +
+                                 Literal(kTextColumnDescription) + ", 'text/plain')",
+                             error))))
         return Fail(report, error);
     if (typeName != "GEOMETRY") {
         // The geometry column was declared GEOMETRY before the kinds were
@@ -617,6 +690,7 @@ void Sink::Abort() {
     if (!m_I) return;
     Impl& I = *m_I;
     I.insert = Statement();
+    I.box = Statement();
     if (I.db != nullptr) {
         if (I.inTransaction) sqlite3_exec(I.db, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close(I.db);

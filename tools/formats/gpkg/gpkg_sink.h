@@ -37,16 +37,16 @@ struct sqlite3;
 namespace formats::gpkg {
 
 struct SinkOptions {
-    std::string path;          // the .gpkg
-    std::string layer;         // the table's name; "" takes the schema's name
-    bool append = false;       // add the layer to an existing .gpkg (made when absent)
-    bool overwrite = false;    // with append: replace a layer of the same name
-    bool styleColumn = false;  // --style mif
-    bool textColumn = true;    // the string of texts in a column
-    bool spatialIndex = true;  // the R-tree extension
+    std::string path;         // the .gpkg
+    std::string layer;        // the table's name; "" takes the schema's name
+    bool append = false;      // add the layer to an existing .gpkg (made when absent)
+    bool overwrite = false;   // with append: replace a layer of the same name
+    bool styleColumn = false; // --style mif
+    bool textColumn = true;   // the string of texts in a column
+    bool spatialIndex = true; // the R-tree extension
     double arcStep = mifdriver::kDefaultArcStep;
-    CrsInfo crs;               // empty: srs_id -1, the undefined Cartesian system
-    std::string description;   // gpkg_contents.description
+    CrsInfo crs;             // empty: srs_id -1, the undefined Cartesian system
+    std::string description; // gpkg_contents.description
 };
 
 class Sink : public features::Sink {

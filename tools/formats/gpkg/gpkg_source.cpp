@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <sys/stat.h>
 
 namespace formats::gpkg {
@@ -87,8 +87,10 @@ std::vector<LayerInfo> Layers(sqlite3* db) {
         l.srsId = sqlite3_column_int64(s.get(), 3);
         l.description = s.ColumnText(4);
         if (sqlite3_column_type(s.get(), 5) != SQLITE_NULL) {
-            l.extent.add(mifdriver::Point{sqlite3_column_double(s.get(), 5), sqlite3_column_double(s.get(), 6)});
-            l.extent.add(mifdriver::Point{sqlite3_column_double(s.get(), 7), sqlite3_column_double(s.get(), 8)});
+            l.extent.add(mifdriver::Point{sqlite3_column_double(s.get(), 5),
+                                          sqlite3_column_double(s.get(), 6)});
+            l.extent.add(mifdriver::Point{sqlite3_column_double(s.get(), 7),
+                                          sqlite3_column_double(s.get(), 8)});
         }
         l.srsName = s.ColumnText(9);
         out.push_back(std::move(l));
@@ -153,11 +155,11 @@ struct Source::Impl {
     sqlite3* db = nullptr;
     Statement select;
     struct Field {
-        int column;      // in the select
+        int column; // in the select
         ColumnType type;
     };
     std::vector<Field> fields;
-    int styleAt = -1;  // in the select
+    int styleAt = -1; // in the select
     long long index = 0;
     long long total = 0;
     long long fileSize = 0;
@@ -203,8 +205,8 @@ bool Source::Open(features::Report& report) {
     } else if (layers.empty()) {
         return Fail(report, "holds no feature layer");
     } else if (layers.size() > 1) {
-        return Fail(report, "holds " + std::to_string(layers.size()) + " layers (" +
-                                Names(layers) + "); name one with --layer");
+        return Fail(report, "holds " + std::to_string(layers.size()) + " layers (" + Names(layers) +
+                                "); name one with --layer");
     } else {
         layer = &layers[0];
     }
@@ -268,8 +270,8 @@ bool Source::Open(features::Report& report) {
         Statement s(I.db, "SELECT name, type, pk FROM pragma_table_info(?)");
         s.Text(1, layer->name);
         while (s && s.Step() == SQLITE_ROW)
-            cols.push_back({s.ColumnText(0), Upper(s.ColumnText(1)),
-                            sqlite3_column_int(s.get(), 2) != 0});
+            cols.push_back(
+                {s.ColumnText(0), Upper(s.ColumnText(1)), sqlite3_column_int(s.get(), 2) != 0});
     }
     if (cols.empty()) return Fail(report, "layer \"" + layer->name + "\" has no table");
     if (m_StyleName.empty())
@@ -371,12 +373,15 @@ bool Source::Open(features::Report& report) {
         mifdriver::Box extent = layer->extent;
         if (extent.empty()) {
             Statement e(I.db, "SELECT min(ST_MinX(g)), min(ST_MinY(g)), max(ST_MaxX(g)), "
-                              "max(ST_MaxY(g)) FROM (SELECT " + Quote(layer->geometryColumn) +
-                              " AS g FROM " + Quote(layer->name) + ")");
+                              "max(ST_MaxY(g)) FROM (SELECT " +
+                                  Quote(layer->geometryColumn) + " AS g FROM " +
+                                  Quote(layer->name) + ")");
             RegisterFunctions(I.db);
             if (e && e.Step() == SQLITE_ROW && sqlite3_column_type(e.get(), 0) != SQLITE_NULL) {
-                extent.add(mifdriver::Point{sqlite3_column_double(e.get(), 0), sqlite3_column_double(e.get(), 1)});
-                extent.add(mifdriver::Point{sqlite3_column_double(e.get(), 2), sqlite3_column_double(e.get(), 3)});
+                extent.add(mifdriver::Point{sqlite3_column_double(e.get(), 0),
+                                            sqlite3_column_double(e.get(), 1)});
+                extent.add(mifdriver::Point{sqlite3_column_double(e.get(), 2),
+                                            sqlite3_column_double(e.get(), 3)});
             }
         }
         schema->coordsys = NonEarthClause(m_Crs.units, extent);
@@ -469,9 +474,8 @@ bool Source::Next(Feature& out, features::Report& report) {
             mifdriver::DateTime at;
             bool hasTime = false;
             if (ParseIso(text, at, hasTime))
-                values.push_back(f.type == ColumnType::Date
-                                     ? Value::date(at.year, at.month, at.day)
-                                     : Value::datetime(at));
+                values.push_back(f.type == ColumnType::Date ? Value::date(at.year, at.month, at.day)
+                                                            : Value::datetime(at));
             else
                 values.emplace_back(std::move(text));
             break;
@@ -516,7 +520,8 @@ bool Source::Rewind(features::Report& report) {
 long long Source::BytesRead() const {
     if (!m_I || m_I->total <= 0) return 0;
     return static_cast<long long>(static_cast<double>(m_I->fileSize) *
-                                  static_cast<double>(m_I->index) / static_cast<double>(m_I->total));
+                                  static_cast<double>(m_I->index) /
+                                  static_cast<double>(m_I->total));
 }
 
 long long Source::BytesTotal() const {

@@ -23,7 +23,7 @@ namespace formats::gpkg {
 
 struct SourceOptions {
     std::string path;
-    std::string layer;          // "": the file's only feature layer
+    std::string layer; // "": the file's only feature layer
     double arcStep = mifdriver::kDefaultArcStep;
     bool useStyleColumn = true; // false: read the style column as a plain column
 };

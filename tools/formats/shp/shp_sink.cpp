@@ -149,8 +149,7 @@ bool Sink::Fail(features::Report& report, const std::string& what) {
     return false;
 }
 
-bool Sink::Begin(const std::shared_ptr<const mifdriver::Schema>& schema,
-                 features::Report& report) {
+bool Sink::Begin(const std::shared_ptr<const mifdriver::Schema>& schema, features::Report& report) {
     m_I = std::make_unique<Impl>();
     Impl& I = *m_I;
     I.schema = schema;
@@ -165,7 +164,8 @@ bool Sink::Begin(const std::shared_ptr<const mifdriver::Schema>& schema,
 
     // Field names and types.
     std::vector<std::string> utf8;
-    for (const mifdriver::Column& c : *schema) utf8.push_back(mifdriver::to_utf8(c.name, schema->charset));
+    for (const mifdriver::Column& c : *schema)
+        utf8.push_back(mifdriver::to_utf8(c.name, schema->charset));
     utf8.push_back("text");
     std::vector<DbfName> names = DbfNames(utf8, *I.encoder);
     I.textName = names.back();
@@ -176,8 +176,8 @@ bool Sink::Begin(const std::shared_ptr<const mifdriver::Schema>& schema,
     I.names = names;
     for (const DbfName& n : names)
         if (n.renamed)
-            report.Warning(m_O.path + ": column \"" + utf8[&n - names.data()] +
-                           "\" is named \"" + n.utf8 + "\" in the .dbf (10 bytes at most)");
+            report.Warning(m_O.path + ": column \"" + utf8[&n - names.data()] + "\" is named \"" +
+                           n.utf8 + "\" in the .dbf (10 bytes at most)");
     // How many bytes of the output code page one byte of the source's may take.
     int factor = 1;
     if (I.page.iconv != source.iconv && !I.page.iconv.empty()) {
@@ -186,9 +186,11 @@ bool Sink::Begin(const std::shared_ptr<const mifdriver::Schema>& schema,
                 factor = 3;
             } else if (source.iconv != "UTF-8") {
                 for (int b = 0x80; b <= 0xFF; ++b)
-                    factor = std::max<int>(factor, static_cast<int>(mifdriver::to_utf8(
-                                                       std::string(1, static_cast<char>(b)), schema->charset)
-                                                       .size()));
+                    factor = std::max<int>(
+                        factor,
+                        static_cast<int>(mifdriver::to_utf8(std::string(1, static_cast<char>(b)),
+                                                            schema->charset)
+                                             .size()));
             }
         } else if (Multibyte(I.page.iconv) && !Multibyte(source.iconv) && source.iconv != "UTF-8") {
             factor = 2;
@@ -237,8 +239,8 @@ bool Sink::Begin(const std::shared_ptr<const mifdriver::Schema>& schema,
 namespace {
 
 // The bytes of a text in the output code page.
-std::string TextBytes(Encoder& encoder, const CodePage& page,
-                      std::string_view bytes, std::string_view bytesCharset, long long& replaced) {
+std::string TextBytes(Encoder& encoder, const CodePage& page, std::string_view bytes,
+                      std::string_view bytesCharset, long long& replaced) {
     const CodePage from = CodePageOfCharset(bytesCharset.empty() ? "UTF-8" : bytesCharset);
     if (page.iconv.empty() || (from.iconv == page.iconv && !from.iconv.empty()))
         return std::string(bytes);
@@ -263,18 +265,17 @@ bool Sink::OpenGroup(int g, bool withText, features::Report& report) {
     file.dbf = DBFCreateEx((file.tmp + ".dbf").c_str(), cp.c_str());
     file.open = true;
     if (file.shp == nullptr || file.dbf == nullptr)
-        return Fail(report, I.base + kSuffix[g] + ".shp: cannot be created: " +
-                                std::strerror(errno));
+        return Fail(report,
+                    I.base + kSuffix[g] + ".shp: cannot be created: " + std::strerror(errno));
     for (size_t i = 0; i < I.fields.size(); ++i) {
         const Field& f = I.fields[i];
-        if (DBFAddNativeFieldType(file.dbf, I.names[i].bytes.c_str(), f.type, f.width,
-                                  f.decimals) < 0)
+        if (DBFAddNativeFieldType(file.dbf, I.names[i].bytes.c_str(), f.type, f.width, f.decimals) <
+            0)
             return Fail(report, I.base + kSuffix[g] + ".dbf: field \"" + I.names[i].utf8 +
                                     "\" cannot be added");
     }
     if (withText) {
-        file.textField =
-            DBFAddNativeFieldType(file.dbf, I.textName.bytes.c_str(), 'C', 254, 0);
+        file.textField = DBFAddNativeFieldType(file.dbf, I.textName.bytes.c_str(), 'C', 254, 0);
         if (file.textField < 0) return Fail(report, I.base + "_point.dbf: no text field");
     }
     return true;
@@ -289,8 +290,9 @@ bool Sink::Write(const Feature& feature, features::Report& report) {
         if (file.shpBytes + 8 + content > m_O.maxFileSize)
             return Fail(report, name + ".shp would pass the 2 GB limit of a shapefile at object " +
                                     std::to_string(f.index()) + "; nothing is written");
-        const long long dbfBytes = 32 + 32LL * (static_cast<long long>(I.fields.size()) + 1) + 1 +
-                                   (file.records + 1) * (I.RecordLength() + (file.textField >= 0 ? 254 : 0)) + 1;
+        const long long dbfBytes =
+            32 + 32LL * (static_cast<long long>(I.fields.size()) + 1) + 1 +
+            (file.records + 1) * (I.RecordLength() + (file.textField >= 0 ? 254 : 0)) + 1;
         if (dbfBytes > m_O.maxFileSize)
             return Fail(report, name + ".dbf would pass the 2 GB limit of a .dbf at object " +
                                     std::to_string(f.index()) + "; nothing is written");
@@ -315,7 +317,8 @@ bool Sink::Write(const Feature& feature, features::Report& report) {
                     if (I.encoder->Passthrough() || I.page.iconv.empty()) {
                         used = static_cast<size_t>(fd.width);
                         if (I.page.iconv == "UTF-8" || I.page.iconv.empty())
-                            while (used > 0 && (static_cast<unsigned char>(bytes[used]) & 0xC0) == 0x80)
+                            while (used > 0 &&
+                                   (static_cast<unsigned char>(bytes[used]) & 0xC0) == 0x80)
                                 --used;
                         bytes.resize(used);
                     } else {
@@ -323,8 +326,9 @@ bool Sink::Write(const Feature& feature, features::Report& report) {
                     }
                     if (I.cut++ < kMaxWarnings)
                         report.Warning(m_O.path + ": object " + std::to_string(f.index()) +
-                                       ", column \"" + I.names[i].utf8 + "\": the value is cut to " +
-                                       std::to_string(fd.width) + " bytes");
+                                       ", column \"" + I.names[i].utf8 +
+                                       "\": the value is cut to " + std::to_string(fd.width) +
+                                       " bytes");
                 }
                 ok = DBFWriteAttributeDirectly(file.dbf, id, static_cast<int>(i),
                                                const_cast<char*>(bytes.c_str()));
@@ -364,7 +368,8 @@ bool Sink::Write(const Feature& feature, features::Report& report) {
                 } else {
                     std::string padded(static_cast<size_t>(fd.width - len), ' ');
                     padded.append(text, static_cast<size_t>(len));
-                    ok = DBFWriteAttributeDirectly(file.dbf, id, static_cast<int>(i), padded.data());
+                    ok =
+                        DBFWriteAttributeDirectly(file.dbf, id, static_cast<int>(i), padded.data());
                 }
             }
             if (!ok) return Fail(report, name + ".dbf: cannot be written");
@@ -372,11 +377,12 @@ bool Sink::Write(const Feature& feature, features::Report& report) {
         if (file.textField >= 0) {
             int ok;
             if (f.kind() == Kind::Text) {
-                std::string bytes = TextBytes(*I.encoder, I.page, f.geometry().text(),
-                                              charset, I.replaced);
+                std::string bytes =
+                    TextBytes(*I.encoder, I.page, f.geometry().text(), charset, I.replaced);
                 if (bytes.size() > 254) {
                     size_t used = 0;
-                    bytes = I.encoder->Fit(mifdriver::to_utf8(f.geometry().text(), charset), 254, used);
+                    bytes =
+                        I.encoder->Fit(mifdriver::to_utf8(f.geometry().text(), charset), 254, used);
                     if (I.cut++ < kMaxWarnings)
                         report.Warning(m_O.path + ": object " + std::to_string(f.index()) +
                                        ": the text is cut to 254 bytes");
@@ -450,10 +456,10 @@ bool Sink::Write(const Feature& feature, features::Report& report) {
         if (group == kLine || group == kPolygon)
             content = 44 + 4LL * static_cast<long long>(I.starts.size()) +
                       16LL * static_cast<long long>(I.xs.size());
-        SHPObject* o = SHPCreateObject(
-            kShpType[group], -1, static_cast<int>(I.starts.size()),
-            I.starts.empty() ? nullptr : I.starts.data(), nullptr, static_cast<int>(I.xs.size()),
-            I.xs.data(), I.ys.data(), nullptr, nullptr);
+        SHPObject* o = SHPCreateObject(kShpType[group], -1, static_cast<int>(I.starts.size()),
+                                       I.starts.empty() ? nullptr : I.starts.data(), nullptr,
+                                       static_cast<int>(I.xs.size()), I.xs.data(), I.ys.data(),
+                                       nullptr, nullptr);
         if (o == nullptr) return Fail(report, m_O.path + ": out of memory");
         bool ok = record(group, f, o, content);
         SHPDestroyObject(o);
@@ -524,16 +530,17 @@ bool Sink::Finish(features::Report& report) {
         f.open = false;
     }
     if (opened > 1)
-        report.Warning(m_O.path + ": a shapefile holds one kind of object; the layer is split into " +
-                       split);
+        report.Warning(m_O.path +
+                       ": a shapefile holds one kind of object; the layer is split into " + split);
     if (I.collections > 0)
         report.Warning(m_O.path + ": " + std::to_string(I.collections) +
                        " collections are split into their parts, each with the row");
     if (I.cut > kMaxWarnings)
-        report.Warning(m_O.path + ": " + std::to_string(I.cut) + " values in all were cut or left out");
+        report.Warning(m_O.path + ": " + std::to_string(I.cut) +
+                       " values in all were cut or left out");
     if (I.replaced > 0)
-        report.Warning(m_O.path + ": " + std::to_string(I.replaced) + " characters that code page " +
-                       I.page.cpg + " lacks are written as '?'");
+        report.Warning(m_O.path + ": " + std::to_string(I.replaced) +
+                       " characters that code page " + I.page.cpg + " lacks are written as '?'");
     m_I.reset();
     return true;
 }

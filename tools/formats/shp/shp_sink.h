@@ -39,7 +39,7 @@ struct SinkOptions {
     std::string path;    // NAME.shp: the folder and base name of the output
     std::string charset; // the output code page as a MIF Charset; "": the source's
     double arcStep = mifdriver::kDefaultArcStep;
-    CrsInfo crs;         // .prj: wkt1Esri; NonEarth: a local system in its units
+    CrsInfo crs; // .prj: wkt1Esri; NonEarth: a local system in its units
     bool textColumn = true;
     // The limit of .shp and .dbf sizes, 2 GB; smaller in tests.
     long long maxFileSize = 2147483647LL;

@@ -266,8 +266,8 @@ bool Source::Next(Feature& out, features::Report& report) {
     Geometry g;
     auto part = [&](int k) {
         int from = o->panPartStart != nullptr && k < o->nParts ? o->panPartStart[k] : 0;
-        int to = o->panPartStart != nullptr && k + 1 < o->nParts ? o->panPartStart[k + 1]
-                                                                 : o->nVertices;
+        int to =
+            o->panPartStart != nullptr && k + 1 < o->nParts ? o->panPartStart[k + 1] : o->nVertices;
         Part p;
         for (int v = std::max(0, from); v < to && v < o->nVertices; ++v)
             p.push_back(Point{o->padfX[v], o->padfY[v]});
@@ -327,7 +327,8 @@ bool Source::Next(Feature& out, features::Report& report) {
             case ColumnType::Integer:
             case ColumnType::LargeInt: {
                 std::string t = Trim(raw);
-                values.push_back(Value::from_file(Value(std::strtoll(t.c_str(), nullptr, 10)), t, ""));
+                values.push_back(
+                    Value::from_file(Value(std::strtoll(t.c_str(), nullptr, 10)), t, ""));
                 break;
             }
             case ColumnType::Decimal:
