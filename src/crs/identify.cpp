@@ -50,32 +50,29 @@ bool same_geometry(const Geometry& x, const Geometry& y) {
            std::fabs(x.pm - y.pm) < 1e-8;
 }
 
-// The unit factor of a projected CRS's axes, 0 unless they point east and north.
-double east_north_unit(Context& ctx, const PJ* crs) {
+// The unit factor of a projected CRS's two axes, 0 unless they share one.
+// Directions are left to the comparison of coordinates: polar CRSs name
+// both axes "south" and still count easting and northing.
+double axes_unit(Context& ctx, const PJ* crs) {
     Pj cs(proj_crs_get_coordinate_system(ctx.get(), crs));
     if (!cs || proj_cs_get_axis_count(ctx.get(), cs.get()) != 2) return 0;
-    bool east = false, north = false;
-    double factor = 0;
-    for (int i = 0; i < 2; ++i) {
-        const char* direction = nullptr;
-        double f = 0;
-        proj_cs_get_axis_info(ctx.get(), cs.get(), i, nullptr, nullptr, &direction, &f, nullptr,
-                              nullptr, nullptr);
-        if (direction && std::strcmp(direction, "east") == 0) east = true;
-        if (direction && std::strcmp(direction, "north") == 0) north = true;
-        factor = f;
-    }
-    return east && north ? factor : 0;
+    double factor[2] = {};
+    for (int i = 0; i < 2; ++i)
+        proj_cs_get_axis_info(ctx.get(), cs.get(), i, nullptr, nullptr, nullptr, &factor[i],
+                              nullptr, nullptr, nullptr);
+    return factor[0] == factor[1] ? factor[0] : 0;
 }
 
 // The projected CRS on a longitude-first, degree version of its own base, and
-// the conversion from that base: degrees in, the CRS's units out.
+// the conversion from that base: degrees in, easting and northing in the
+// CRS's units out.
 Pj degree_conversion(Context& ctx, const PJ* projected) {
     Pj base(proj_crs_get_geodetic_crs(ctx.get(), projected));
     if (!base) return nullptr;
     Pj lonlat = lonlat_degrees(ctx, base.get());
-    if (!lonlat) return nullptr;
-    Pj altered(proj_crs_alter_geodetic_crs(ctx.get(), projected, lonlat.get()));
+    Pj east_north(proj_normalize_for_visualization(ctx.get(), projected));
+    if (!lonlat || !east_north) return nullptr;
+    Pj altered(proj_crs_alter_geodetic_crs(ctx.get(), east_north.get(), lonlat.get()));
     if (!altered) return nullptr;
     return Pj(proj_crs_get_coordoperation(ctx.get(), altered.get()));
 }
@@ -125,7 +122,7 @@ std::string method_family(const char* method) {
 bool matches(Context& ctx, const Target& target, const PJ* candidate) {
     if (proj_get_type(candidate) != PJ_TYPE_PROJECTED_CRS || proj_is_deprecated(candidate))
         return false;
-    double unit = east_north_unit(ctx, candidate);
+    double unit = axes_unit(ctx, candidate);
     if (unit == 0 || std::fabs(unit - target.unit) > 1e-12 * target.unit) return false;
     if (target.datum) {
         if (datum_code(ctx, candidate) != target.datum) return false;
@@ -188,7 +185,7 @@ Result<Target> make_target(Context& ctx, const PJ* crs) {
     Target t;
     t.datum = datum_code(ctx, crs);
     t.geometry = geometry_of(ctx, crs);
-    t.unit = east_north_unit(ctx, crs);
+    t.unit = axes_unit(ctx, crs);
     if (t.unit == 0) return Error("axes");
     Pj conversion = degree_conversion(ctx, crs);
     Pj raw(proj_crs_get_coordoperation(ctx.get(), crs));
@@ -206,12 +203,13 @@ Result<Target> make_target(Context& ctx, const PJ* crs) {
                 t.samples.push_back({lon0 + dlon, lat, r.xy.x, r.xy.y});
         }
     if (t.samples.empty()) return Error("samples");
-    // Where the projection is used: around its origin and up to a thousand
-    // kilometres from it (a false origin may lie outside the area of use).
+    // Where the projection is used: around its origin and up to thousands of
+    // kilometres north and south of it (a false origin may lie outside the
+    // area of use, as the equator does for most zones).
     PJ_COORD origin = proj_trans(conversion.get(), PJ_FWD, proj_coord(lon0, lat0, 0, 0));
     t.probes.push_back({lon0 + t.geometry.pm, lat0});
     if (std::isfinite(origin.xy.x))
-        for (double dy : {-1e6, 0.0, 1e6})
+        for (double dy : {-7e6, -5e6, -3e6, -1e6, 0.0, 1e6, 3e6, 5e6, 7e6})
             for (double dx : {-3e5, 0.0, 3e5}) {
                 PJ_COORD q = proj_coord(origin.xy.x + dx / t.unit, origin.xy.y + dy / t.unit, 0, 0);
                 PJ_COORD g = proj_trans(conversion.get(), PJ_INV, q);
@@ -254,27 +252,27 @@ int identify_projected(Context& ctx, const PJ* crs) {
     return std::min_element(found.begin(), found.end())->second;
 }
 
+// A geographic CRS is named by the EPSG geographic 2D CRS of its datum with
+// the same prime meridian and angular unit (axis order aside).
 int identify_geographic(Context& ctx, const PJ* crs) {
     int datum = datum_code(ctx, crs);
     if (datum == 0) return 0;
     Geometry geometry = geometry_of(ctx, crs);
-    int* confidence = nullptr;
-    PJ_OBJ_LIST* list = proj_identify(ctx.get(), crs, "EPSG", nullptr, &confidence);
+    double unit = axes_unit(ctx, crs);
+    std::string code = std::to_string(datum);
+    PJ_OBJ_LIST* list = proj_query_geodetic_crs_from_datum(ctx.get(), "EPSG", "EPSG", code.c_str(),
+                                                           "geographic 2D");
     int n = list ? proj_list_get_count(list) : 0;
     int best = 0;
-    for (int i = 0; i < n && !best; ++i) {
+    for (int i = 0; i < n; ++i) {
         Pj candidate(proj_list_get(ctx.get(), list, i));
         if (!candidate || proj_is_deprecated(candidate.get())) continue;
-        PJ_TYPE type = proj_get_type(candidate.get());
-        if (type != PJ_TYPE_GEOGRAPHIC_2D_CRS) continue;
-        if (datum_code(ctx, candidate.get()) != datum ||
-            !same_geometry(geometry, geometry_of(ctx, candidate.get())))
-            continue;
-        if (proj_is_equivalent_to_with_ctx(ctx.get(), candidate.get(), crs,
-                                           PJ_COMP_EQUIVALENT_EXCEPT_AXIS_ORDER_GEOGCRS))
-            best = epsg_code(candidate.get());
+        int c = epsg_code(candidate.get());
+        if (c && (best == 0 || c < best) &&
+            same_geometry(geometry, geometry_of(ctx, candidate.get())) &&
+            std::fabs(axes_unit(ctx, candidate.get()) - unit) < 1e-12)
+            best = c;
     }
-    proj_int_list_destroy(confidence);
     proj_list_destroy(list);
     return best;
 }

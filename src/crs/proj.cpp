@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace mifdriver::crs::detail {
 
@@ -54,7 +55,14 @@ int datum_code(Context& ctx, const PJ* crs) {
     Pj geodetic(proj_crs_get_geodetic_crs(ctx.get(), crs));
     if (!geodetic) return 0;
     Pj datum(proj_crs_get_datum_forced(ctx.get(), geodetic.get()));
-    return epsg_code(datum.get());
+    if (int code = epsg_code(datum.get())) return code;
+    // WKT and PROJJSON keep the geodetic CRS's code but not its datum's.
+    int base = epsg_code(geodetic.get());
+    if (!base) return 0;
+    Pj known(proj_create_from_database(ctx.get(), "EPSG", std::to_string(base).c_str(),
+                                       PJ_CATEGORY_CRS, 0, nullptr));
+    Pj known_datum(known ? proj_crs_get_datum_forced(ctx.get(), known.get()) : nullptr);
+    return epsg_code(known_datum.get());
 }
 
 } // namespace mifdriver::crs::detail

@@ -20,11 +20,12 @@ namespace mifdriver::crs::detail {
 
 namespace {
 
-// Numbers that came through unit arithmetic, cut to 15 significant digits so
-// that "500000.00000000006" reads 500000; never -0.
+// Numbers that came through unit arithmetic, cut to 13 significant digits
+// (below 0.01 mm and 1e-10 degree) so that "500000.00000000006" reads
+// 500000; never -0.
 double tidy(double v) {
     char buf[40];
-    auto end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15).ptr;
+    auto end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 13).ptr;
     double out = v;
     std::from_chars(buf, end, out);
     return out == 0 ? 0 : out;
@@ -81,6 +82,35 @@ bool towgs84_of(Context& ctx, const PJ* bound, Shift& out) {
     return true;
 }
 
+// The shift to WGS 84 of PROJ's first choice among the database's Helmert
+// transformations from the geodetic CRS.
+bool database_shift(Context& ctx, const PJ* geodetic, Shift& out) {
+    PJ_CONTEXT* c = ctx.get();
+    if (!geodetic) return false;
+    Pj wgs84(proj_create_from_database(c, "EPSG", "4326", PJ_CATEGORY_CRS, 0, nullptr));
+    PJ_OPERATION_FACTORY_CONTEXT* factory = proj_create_operation_factory_context(c, nullptr);
+    if (!factory || !wgs84) return false;
+    proj_operation_factory_context_set_spatial_criterion(
+        c, factory, PROJ_SPATIAL_CRITERION_PARTIAL_INTERSECTION);
+    proj_operation_factory_context_set_allow_use_intermediate_crs(c, factory,
+                                                                  PROJ_INTERMEDIATE_CRS_USE_NEVER);
+    PJ_OBJ_LIST* ops = proj_create_operations(c, geodetic, wgs84.get(), factory);
+    bool found = false;
+    int n = ops ? proj_list_get_count(ops) : 0;
+    for (int i = 0; i < n && !found; ++i) {
+        Pj op(proj_list_get(c, ops, i));
+        double values[7] = {};
+        if (op && proj_coordoperation_get_towgs84_values(c, op.get(), values, 7, 0)) {
+            for (int k = 0; k < 7; ++k) out.v[k] = tidy(k >= 3 && k < 6 ? -values[k] : values[k]);
+            found = true;
+        }
+    }
+    proj_list_destroy(ops);
+    proj_operation_factory_context_destroy(factory);
+    ctx.take_error();
+    return found;
+}
+
 struct Datum {
     int number = 0;
     std::vector<double> params;
@@ -90,7 +120,7 @@ Result<Datum> choose_datum(Context& ctx, const PJ* horizontal, const Shift* expl
     PJ_CONTEXT* c = ctx.get();
     Pj geodetic(proj_crs_get_geodetic_crs(c, horizontal));
     Pj datum(geodetic ? proj_crs_get_datum_forced(c, geodetic.get()) : nullptr);
-    int code = epsg_code(datum.get());
+    int code = datum_code(ctx, horizontal);
     Pj ellipsoid(proj_get_ellipsoid(c, horizontal));
     double a = 0, b = 0, rf = 0;
     int computed = 0;
@@ -108,13 +138,7 @@ Result<Datum> choose_datum(Context& ctx, const PJ* horizontal, const Shift* expl
     if (have_shift) shift = *explicit_shift;
     if (!have_shift && code == 6326) return Datum{kDatumWgs84, {}};
     if (!have_shift && coded != by_code.end()) return Datum{coded->second->number, {}};
-    if (!have_shift) {
-        // The database's shift to WGS 84, where it has a single best one.
-        Pj bound(proj_crs_create_bound_crs_to_WGS84(c, horizontal, nullptr));
-        if (bound && proj_get_type(bound.get()) == PJ_TYPE_BOUND_CRS)
-            have_shift = towgs84_of(ctx, bound.get(), shift);
-        ctx.take_error();
-    }
+    if (!have_shift) have_shift = database_shift(ctx, geodetic.get(), shift);
     if (have_shift && ell) {
         // A row with the same numbers, that of the CRS's own datum first.
         const DatumRow* any = nullptr;
