@@ -414,8 +414,8 @@ std::string format_number(double v) {
     char buf[400];
     // Plain decimals ("500000", "0.0001") over exponents, as the format writes them.
     double size = std::fabs(v);
-    auto format = size == 0 || (size >= 1e-6 && size < 1e17) ? std::chars_format::fixed
-                                                             : std::chars_format::general;
+    auto format = size == 0 || (size >= 1e-10 && size < 1e17) ? std::chars_format::fixed
+                                                              : std::chars_format::general;
     auto r = std::to_chars(buf, buf + sizeof buf, v, format);
     return std::string(buf, r.ptr);
 }

@@ -22,10 +22,11 @@ namespace {
 
 // Numbers that came through unit arithmetic, cut to 13 significant digits
 // (below 0.01 mm and 1e-10 degree) so that "500000.00000000006" reads
-// 500000; never -0.
-double tidy(double v) {
+// 500000; never -0. Shift parameters, which PROJ keeps as a scale of
+// 1.0000067 for 6.7 ppm, keep 10.
+double tidy(double v, int digits = 13) {
     char buf[40];
-    auto end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 13).ptr;
+    auto end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, digits).ptr;
     double out = v;
     std::from_chars(buf, end, out);
     return out == 0 ? 0 : out;
@@ -78,7 +79,7 @@ bool towgs84_of(Context& ctx, const PJ* bound, Shift& out) {
     if (!transformation ||
         !proj_coordoperation_get_towgs84_values(ctx.get(), transformation.get(), values, 7, 0))
         return false;
-    for (int k = 0; k < 7; ++k) out.v[k] = tidy(k >= 3 && k < 6 ? -values[k] : values[k]);
+    for (int k = 0; k < 7; ++k) out.v[k] = tidy(k >= 3 && k < 6 ? -values[k] : values[k], 10);
     return true;
 }
 
@@ -101,7 +102,8 @@ bool database_shift(Context& ctx, const PJ* geodetic, Shift& out) {
         Pj op(proj_list_get(c, ops, i));
         double values[7] = {};
         if (op && proj_coordoperation_get_towgs84_values(c, op.get(), values, 7, 0)) {
-            for (int k = 0; k < 7; ++k) out.v[k] = tidy(k >= 3 && k < 6 ? -values[k] : values[k]);
+            for (int k = 0; k < 7; ++k)
+                out.v[k] = tidy(k >= 3 && k < 6 ? -values[k] : values[k], 10);
             found = true;
         }
     }
@@ -159,6 +161,7 @@ Result<Datum> choose_datum(Context& ctx, const PJ* horizontal, const Shift* expl
     if (!ell)
         return Error("the ellipsoid (a = " + std::to_string(a) + " m, 1/f = " + std::to_string(rf) +
                      ") has no number in the format's table");
+    if (!have_shift && ell->number == 1) return Datum{kDatumWgs84, {}};
     if (!have_shift) {
         // Without a known shift only the modern geocentric datums, which sit
         // on WGS 84 within a metre, may be written with none.
