@@ -4,12 +4,7 @@
 # lists it and lists examples/example.mif.
 # Inputs: SOURCE (examples/) FIND STAGE LIBDIR CXX BUILD_TYPE CXX_FLAGS SANITIZE WORK.
 cmake_minimum_required(VERSION 3.25)
-function(run)
-    execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc)
-    if(NOT rc EQUAL 0)
-        message(FATAL_ERROR "failed (${rc}): ${ARGN}")
-    endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/run_step.cmake)
 
 # The listing of a program run, which must succeed.
 function(listing out)
