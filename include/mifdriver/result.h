@@ -21,8 +21,8 @@ class Error {
   public:
     Error() = default;
     explicit Error(std::string message, std::string path = {}, long line = 0, long column = 0)
-        : m_Message(std::move(message)), m_Path(std::move(path)), m_lLine(line),
-          m_lColumn(column) {}
+        : m_Message(std::move(message)), m_Path(std::move(path)), m_lLine(line), m_lColumn(column) {
+    }
 
     const std::string& message() const { return m_Message; }
     const std::string& path() const { return m_Path; }

@@ -9,14 +9,6 @@ namespace {
 
 const double kDegToRad = 0.017453292519943295;
 
-// Appends the point at angle; false when out of memory.
-bool AppendArcPoint(std::list<const CFgnPt*>& pts, double cx, double cy, double angle, double rx,
-                    double ry) {
-    double x = 0.0, y = 0.0;
-    ArcPoint(cx, cy, angle, rx, ry, x, y);
-    return MIF_AppendPt(pts, x, y);
-}
-
 } // namespace
 
 void MIFPtListDeleter::operator()(std::list<const CFgnPt*>* pts) const noexcept {
@@ -37,31 +29,26 @@ MIFOwnedPtList DiscretizeArc(double cx, double cy, double startAngle, double end
                              double angleStep) noexcept {
     MIFOwnedPtList pts(new (std::nothrow) std::list<const CFgnPt*>);
     if (!pts) return pts;
-
-    // A step that is zero, negative or not a number would never reach the end.
-    if (!(angleStep > 0.0) || !std::isfinite(angleStep)) angleStep = MIF_ARC_DEFAULT_STEP;
-
-    if (std::isfinite(startAngle) && std::isfinite(endAngle)) {
-        const bool up = counterClockwise == FgnTrue;
-        if (up && startAngle > endAngle) endAngle += 360;
-        if (!up && startAngle < endAngle) startAngle += 360;
-        // Bound the count: a tiny step is widened so that the sweep takes at
-        // most MIF_ARC_MAX_STEPS points before the end point.
-        const double sweep = up ? endAngle - startAngle : startAngle - endAngle;
-        if (sweep / angleStep > static_cast<double>(MIF_ARC_MAX_STEPS))
-            angleStep = sweep / static_cast<double>(MIF_ARC_MAX_STEPS);
-        const double step = up ? angleStep : -angleStep;
-
-        double a = startAngle;
-        for (long n = 0; n < MIF_ARC_MAX_STEPS && (up ? a < endAngle : a > endAngle); ++n) {
-            if (!AppendArcPoint(*pts, cx, cy, a, radiusX, radiusY)) return nullptr;
-            const double next = a + step;
-            if (next == a) break; // the step is lost against the angle's magnitude
-            a = next;
-        }
-    }
-    if (!AppendArcPoint(*pts, cx, cy, endAngle, radiusX, radiusY)) return nullptr;
+    bool ok =
+        ForEachArcPoint(cx, cy, startAngle, endAngle, radiusX, radiusY, counterClockwise == FgnTrue,
+                        angleStep, [&](double x, double y) { return MIF_AppendPt(*pts, x, y); });
+    if (!ok) return nullptr;
     return pts;
+}
+
+void ArcBox(const mif_pt_t& p1, const mif_pt_t& p2, double& cx, double& cy, double& radiusX,
+            double& radiusY) noexcept {
+    radiusX = std::fabs(p1.x - p2.x) / 2;
+    radiusY = std::fabs(p1.y - p2.y) / 2;
+    // A near-circle becomes an exact circle. A zero radius Y never qualifies
+    // (the ratio would be infinite or undefined).
+    if (radiusY != 0.0 && std::fabs(1 - radiusX / radiusY) < 0.0001) {
+        const double mean = (radiusX + radiusY) / 2;
+        radiusX = mean;
+        radiusY = mean;
+    }
+    cx = (p1.x + p2.x) / 2;
+    cy = (p1.y + p2.y) / 2;
 }
 
 // ---- MIFArc ---------------------------------------------------------------
@@ -93,18 +80,10 @@ MIFArc::~MIFArc() {}
 
 void MIFArc::InitArc(const mif_pt_t* p1, const mif_pt_t* p2) {
     const mif_pt_t origin = {0.0, 0.0};
-    if (p1 == nullptr) p1 = &origin;
-    if (p2 == nullptr) p2 = &origin;
-    m_dRadiusX = std::fabs(p1->x - p2->x) / 2;
-    m_dRadiusY = std::fabs(p1->y - p2->y) / 2;
-    // A near-circle becomes an exact circle. A zero radius Y never qualifies
-    // (the ratio would be infinite or undefined).
-    if (m_dRadiusY != 0.0 && std::fabs(1 - m_dRadiusX / m_dRadiusY) < 0.0001) {
-        const double mean = (m_dRadiusX + m_dRadiusY) / 2;
-        m_dRadiusX = mean;
-        m_dRadiusY = mean;
-    }
-    m_Center = MIFPt((p1->x + p2->x) / 2, (p1->y + p2->y) / 2);
+    double cx = 0.0, cy = 0.0;
+    ArcBox(p1 != nullptr ? *p1 : origin, p2 != nullptr ? *p2 : origin, cx, cy, m_dRadiusX,
+           m_dRadiusY);
+    m_Center = MIFPt(cx, cy);
 }
 
 const CFgnPt* MIFArc::GetCenterPt(TFgnFmtErr& err) const {

@@ -14,6 +14,7 @@
 #include "model/styles.h"
 #include "parser/records.h"
 
+#include <cmath>
 #include <list>
 #include <memory>
 #include <ostream>
@@ -47,6 +48,42 @@ void ArcPoint(double centerX, double centerY, double angle, double radiusX, doub
 MIFOwnedPtList DiscretizeArc(double cx, double cy, double startAngle, double endAngle,
                              double radiusX, double radiusY, TFgnBool counterClockwise,
                              double angleStep) noexcept;
+
+// The same points, each handed to emit(x, y) in order; emit returns false to
+// stop (then so does this, with false).
+template <class Emit>
+bool ForEachArcPoint(double cx, double cy, double startAngle, double endAngle, double radiusX,
+                     double radiusY, bool counterClockwise, double angleStep, Emit&& emit) {
+    if (!(angleStep > 0.0) || !std::isfinite(angleStep)) angleStep = MIF_ARC_DEFAULT_STEP;
+    double x = 0.0, y = 0.0;
+    if (std::isfinite(startAngle) && std::isfinite(endAngle)) {
+        const bool up = counterClockwise;
+        if (up && startAngle > endAngle) endAngle += 360;
+        if (!up && startAngle < endAngle) startAngle += 360;
+        // Bound the count: a tiny step is widened so that the sweep takes at
+        // most MIF_ARC_MAX_STEPS points before the end point.
+        const double sweep = up ? endAngle - startAngle : startAngle - endAngle;
+        if (sweep / angleStep > static_cast<double>(MIF_ARC_MAX_STEPS))
+            angleStep = sweep / static_cast<double>(MIF_ARC_MAX_STEPS);
+        const double step = up ? angleStep : -angleStep;
+
+        double a = startAngle;
+        for (long n = 0; n < MIF_ARC_MAX_STEPS && (up ? a < endAngle : a > endAngle); ++n) {
+            ArcPoint(cx, cy, a, radiusX, radiusY, x, y);
+            if (!emit(x, y)) return false;
+            const double next = a + step;
+            if (next == a) break; // the step is lost against the angle's magnitude
+            a = next;
+        }
+    }
+    ArcPoint(cx, cy, endAngle, radiusX, radiusY, x, y);
+    return emit(x, y);
+}
+
+// The centre and radii of the ellipse inside the box with corners p1 and p2,
+// as the reader takes an arc or ellipse: a near-circle becomes an exact circle.
+void ArcBox(const mif_pt_t& p1, const mif_pt_t& p2, double& cx, double& cy, double& radiusX,
+            double& radiusY) noexcept;
 
 // An elliptical arc with a pen; an Ellipse object becomes the arc from 0 to 360.
 class MIFArc : public MIFEntity<CFgnArc> {

@@ -14,9 +14,9 @@ if(NOT rc EQUAL 0)
 endif()
 
 # Names of internal code: runtime entry points and their families, parse
-# records and parser functions, the internal namespace, platform stand-ins.
+# records and parser functions, the internal namespaces, platform stand-ins.
 set(internal_pattern
-    "(^|[^A-Za-z0-9_])(F_[A-Za-z]|SQ_|RE_|mif_|mid_|zev|mifdriver::|GetModuleHandleA|LoadStringA|GetPrivateProfileStringA)")
+    "(^|[^A-Za-z0-9_])(F_[A-Za-z]|SQ_|RE_|mif_|mid_|zev|mifdriver::(platform|charsets|detail)::|GetModuleHandleA|LoadStringA|GetPrivateProfileStringA)")
 
 string(REPLACE "\n" ";" lines "${symbols}")
 set(leaks "")

@@ -66,6 +66,28 @@ function(mifdriver_host_tests layout stage libdir installed)
         endif()
     endif()
 
+    # The programs of examples/, built against the install as a host builds
+    # them, through the CMake package and through pkg-config.
+    foreach(find package pkg-config)
+        if(find STREQUAL "pkg-config" AND NOT MIFDRIVER_PKG_CONFIG)
+            continue()
+        endif()
+        add_test(NAME host.${layout}.examples.${find}
+            COMMAND ${CMAKE_COMMAND}
+                -DSOURCE=${PROJECT_SOURCE_DIR}/examples
+                -DFIND=${find}
+                -DSTAGE=${stage}
+                -DLIBDIR=${libdir}
+                -DCXX=${CMAKE_CXX_COMPILER}
+                -DBUILD_TYPE=${CMAKE_BUILD_TYPE}
+                "-DCXX_FLAGS=${CMAKE_CXX_FLAGS}"
+                -DSANITIZE=${MIFDRIVER_SANITIZE}
+                -DWORK=${PROJECT_BINARY_DIR}/host-${layout}-examples-${find}
+                -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/run_examples.cmake)
+        set_tests_properties(host.${layout}.examples.${find} PROPERTIES
+            FIXTURES_REQUIRED ${installed})
+    endforeach()
+
     # The installed tool runs from its prefix, with no library path set.
     if(TARGET mifkit)
         add_test(NAME host.${layout}.mifkit
