@@ -693,7 +693,7 @@ void Sink::Abort() {
     I.box = Statement();
     if (I.db != nullptr) {
         if (I.inTransaction) sqlite3_exec(I.db, "ROLLBACK", nullptr, nullptr, nullptr);
-        sqlite3_close(I.db);
+        sqlite3_close_v2(I.db); // closes once the statements still alive are gone
         I.db = nullptr;
     }
     if (I.created) {

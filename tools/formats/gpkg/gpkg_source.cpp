@@ -147,7 +147,7 @@ bool ListLayers(const std::string& path, std::vector<LayerInfo>& layers, std::st
         }
     }
     if (!ok) error = path + ": " + error;
-    sqlite3_close(db);
+    sqlite3_close_v2(db);
     return ok;
 }
 
@@ -167,7 +167,7 @@ struct Source::Impl {
     long long styleOnly = 0, styleErrors = 0;
     ~Impl() {
         select = Statement();
-        if (db != nullptr) sqlite3_close(db);
+        if (db != nullptr) sqlite3_close_v2(db);
     }
 };
 
