@@ -4,9 +4,11 @@
 // the host's table reads every row, as a host importing the pair would; only
 // the public interface of the shared library is used.
 //
-//   read_bench FILE.mif [FILE.mid] [REPETITIONS]
+//   read_bench [--tolerant] FILE.mif [FILE.mid] [REPETITIONS]
 //
-// The .MID defaults to the .MIF path with its extension swapped. Peak
+// The .MID defaults to the .MIF path with its extension swapped. With
+// --tolerant the reader reads in tolerant reading (the same objects and rows,
+// for a file of the contract's forms), to compare the two readings. Peak
 // resident memory is taken after the reader's runs and before the yardstick,
 // which holds a whole file in memory.
 #include "bench_util.h"
@@ -69,9 +71,10 @@ void walk_points(CFgnEntity* entity, read_result& r) {
     }
 }
 
-read_result read_pair(const char* mif, const char* mid) {
+read_result read_pair(const char* mif, const char* mid, bool tolerant) {
     read_result r;
     MIFReader reader(mif, mid);
+    reader.SetTolerant(tolerant);
     r.load = reader.LoadData();
     TFgnFmtErr err = FgnErrNone;
     while (reader.Done(err) == FgnFalse && err == FgnErrNone) {
@@ -96,8 +99,14 @@ read_result read_pair(const char* mif, const char* mid) {
 } // namespace
 
 int main(int argc, char** argv) {
+    bool tolerant = false;
+    if (argc > 1 && std::string(argv[1]) == "--tolerant") {
+        tolerant = true;
+        argv++;
+        argc--;
+    }
     if (argc < 2) {
-        std::fprintf(stderr, "usage: read_bench FILE.mif [FILE.mid] [REPETITIONS]\n");
+        std::fprintf(stderr, "usage: read_bench [--tolerant] FILE.mif [FILE.mid] [REPETITIONS]\n");
         return 2;
     }
     const std::string mif = argv[1];
@@ -126,7 +135,7 @@ int main(int argc, char** argv) {
     read_result r;
     for (int i = 0; i < reps; i++) {
         auto t0 = std::chrono::steady_clock::now();
-        r = read_pair(mif.c_str(), midBytes >= 0 ? mid.c_str() : nullptr);
+        r = read_pair(mif.c_str(), midBytes >= 0 ? mid.c_str() : nullptr, tolerant);
         bestRead = std::min(bestRead, bench::seconds_since(t0));
     }
     const long readPeak = bench::peak_rss_kib();
@@ -135,6 +144,7 @@ int main(int argc, char** argv) {
     long numbers = 0;
     const double bestYard = bench::pair_yardstick(mif, mid, reps, &numbers, &sink);
 
+    std::printf("reading          %s\n", tolerant ? "tolerant" : "the contract's");
     std::printf("files            %.1f MB (.mif %.1f MB, .mid %.1f MB)\n", mb, mifBytes / 1e6,
                 std::max(midBytes, 0L) / 1e6);
     std::printf("read             LoadData %d, %ld objects (%ld points, checksum %g), %ld failed "

@@ -835,7 +835,9 @@ mif_hdr_t* mif_read_header(mif_src_t* src) {
     run.note_from = MIF_KW_DATETIME;
     run.on_fail = header_fail;
     mif_lex_skip_bom(src);
+    src->keep_positions = 1; // the messages about columns look one token back
     int ok = lalr_parse(&run, header_act);
+    src->keep_positions = 0;
     if (!ok && src->err_code == MIF_ERR_NONE) mif_set_error(MIF_ERR_SYNTAX);
     free_intlist(ctx.list);
     free_columns(ctx.cols, ctx.ncols);

@@ -771,10 +771,21 @@ long line_now(const mif_src_t* src) {
 template <typename Cursor>
 int scan(mif_src_t* src, Cursor cands) {
     shrink_text(src);
-    // The end of the previous token, for messages about what is missing after it.
-    src->gap_offset = position_now(src);
-    src->gap_line = line_now(src);
-    src->gap_line_start = src->line_start;
+    if (src->line_start_stale) {
+        // Lines the fast path consumed: the last LF before here is still in the window
+        // (when it is not, the line began before the window and line_start stays).
+        const void* nl = memrchr(src->buf, '\n', static_cast<size_t>(src->cur - src->buf));
+        if (nl != nullptr)
+            src->line_start =
+                src->moved_bytes + static_cast<long>(static_cast<const char*>(nl) - src->buf) + 1;
+        src->line_start_stale = 0;
+    }
+    if (src->keep_positions) {
+        // The end of the previous token, for messages about what is missing after it.
+        src->gap_offset = position_now(src);
+        src->gap_line = line_now(src);
+        src->gap_line_start = src->line_start;
+    }
     skip_space(src);
     if (src->avail == 0) {
         src->last = MIF_TOK_EOF;
@@ -846,9 +857,11 @@ int scan(mif_src_t* src, Cursor cands) {
                                is_digit(static_cast<unsigned char>(c[1]));
             if (src->comma_glued) glued_text(src, c, src->comma_text, sizeof src->comma_text);
         }
-        src->prev_start = src->token_start;
-        src->prev_line = src->token_line;
-        src->prev_line_start = src->token_line_start;
+        if (src->keep_positions) {
+            src->prev_start = src->token_start;
+            src->prev_line = src->token_line;
+            src->prev_line_start = src->token_line_start;
+        }
         src->token_line = line_now(src);
         src->token_line_start = src->line_start;
         const char* before = src->cur;
@@ -982,19 +995,13 @@ bool read_number(const unsigned char* p, int len, coord_token* out) {
     return true;
 }
 
-bool peek_coord(const mif_src_t* src, int* at, int* lines, int* last_nl, coord_token* out) {
+bool peek_coord(const mif_src_t* src, int* at, int* lines, coord_token* out) {
     const unsigned char* base = reinterpret_cast<const unsigned char*>(src->cur);
     const int avail = src->avail;
     int i = *at;
     int nl = 0;
     for (int pass = 0;; ++pass) {
-        while (i < avail && (lex.byte_class[base[i]] & BYTE_SPACE)) {
-            if (base[i] == '\n') {
-                ++nl;
-                *last_nl = i;
-            }
-            ++i;
-        }
+        while (i < avail && (lex.byte_class[base[i]] & BYTE_SPACE)) nl += base[i++] == '\n';
         if (i >= avail) return false;
         if (base[i] != ',' || pass > 0) break;
         // A comma between two digits may be a decimal comma: the general path
@@ -1213,15 +1220,11 @@ int mif_lex_coord_pair(double* x, double* y) {
     fill(src); // what the next scan would do first
     int at = 0;
     int lines = 0;
-    int last_nl = 0;
     coord_token first;
     coord_token second;
-    if (!peek_coord(src, &at, &lines, &last_nl, &first) ||
-        !peek_coord(src, &at, &lines, &last_nl, &second))
-        return 0;
-    const long here = src->moved_bytes + static_cast<long>(src->cur - src->buf);
-    const long start = here + second.start;
-    if (lines > 0) src->line_start = here + last_nl + 1;
+    if (!peek_coord(src, &at, &lines, &first) || !peek_coord(src, &at, &lines, &second)) return 0;
+    const long start = src->moved_bytes + static_cast<long>(src->cur - src->buf) + second.start;
+    if (lines > 0) src->line_start_stale = 1; // found again by the next scan
     memcpy(src->text, src->cur + second.start, static_cast<size_t>(second.length));
     src->text[second.length] = 0;
     src->text_length = second.length;
@@ -1335,7 +1338,14 @@ mif_pos_t make_pos(long offset, long line, long line_start) {
 mif_pos_t mif_lex_cursor_pos(void) {
     mif_src_t* src = current;
     if (src == nullptr) return make_pos(0, 0, 0);
-    return make_pos(position_now(src), line_now(src), src->line_start);
+    long line_start = src->line_start;
+    if (src->line_start_stale) {
+        const void* nl = memrchr(src->buf, '\n', static_cast<size_t>(src->cur - src->buf));
+        if (nl != nullptr)
+            line_start =
+                src->moved_bytes + static_cast<long>(static_cast<const char*>(nl) - src->buf) + 1;
+    }
+    return make_pos(position_now(src), line_now(src), line_start);
 }
 
 mif_pos_t mif_lex_token_pos(void) {

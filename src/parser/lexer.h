@@ -216,6 +216,10 @@ typedef struct mif_src {
 
     // Positions for messages: lines start after a LF; columns count bytes from 1.
     long line_start; // file offset of the current line's first byte
+    // The fast path consumed lines: line_start is found again before a scan.
+    int line_start_stale;
+    // Keep the prev_ and gap_ positions (the header's messages; not the data section's).
+    int keep_positions;
     long token_line; // line of the last token's start
     long token_line_start;
     long prev_start; // start of the token before the last one

@@ -231,9 +231,10 @@ struct object_context {
     mif_obj_t** parts; // the parts read so far
     int nparts;
     int parts_capacity;
-    int kind;   // for messages: the keyword of the object or part being read
-    int clause; // the keyword of the clause being read, 0 outside clauses
-    int last;   // the last keyword shifted
+    int kind;             // for messages: the keyword of the object or part being read
+    int clause;           // the keyword of the clause being read, 0 outside clauses
+    int last;             // the last keyword shifted
+    mif_pos_t keyword_at; // where the last Collection keyword stands
     pending_clauses clauses;
     int* section_sizes; // points of each section or polygon read so far
     int nsections;
@@ -805,9 +806,10 @@ int object_act(lalr_run_t* run, int action, lalr_value_t* v, int n, lalr_value_t
         if (src && src->comma_glued && !src->glued_comma) {
             src->glued_comma = 1;
             std::memcpy(src->glued_text, src->comma_text, sizeof src->glued_text);
-            mif_pos_t comma = mif_lex_prev_token_pos();
-            src->glued_line = comma.line;
-            src->glued_column = comma.column;
+            // The comma stands right before the number just read.
+            mif_pos_t number = mif_lex_token_pos();
+            src->glued_line = number.line;
+            src->glued_column = number.column > 1 ? number.column - 1 : 1;
         }
         break;
     }
@@ -837,7 +839,7 @@ int object_act(lalr_run_t* run, int action, lalr_value_t* v, int n, lalr_value_t
         free_parts(ctx);
         start_count(v[1].i, 2);
         if (mif_warn_wanted(mif_lex_current(), MIF_FORM_COLLECTION)) {
-            mif_pos_t at = mif_lex_prev_token_pos(); // the keyword, before its count
+            const mif_pos_t at = ctx->keyword_at; // the keyword, before its count
             mif_warn_at(mif_lex_current(), MIF_FORM_COLLECTION, at.offset, at.line, at.column,
                         "read a Collection object; hosts see its regions (or else its lines, or "
                         "else its points) as one object");
@@ -925,6 +927,7 @@ void object_note(lalr_run_t* run, int code) {
     if (is_object_keyword(code) && !(code == MIF_KW_LINE && ctx->last == MIF_KW_LABEL)) {
         ctx->kind = code;
         ctx->clause = 0;
+        if (code == MIF_KW_COLLECTION) ctx->keyword_at = mif_lex_token_pos();
     } else if (is_clause_keyword(code)) {
         ctx->clause = code;
     }
