@@ -41,6 +41,25 @@
 // GetFloatAsRead, a Float value of the current row with the digits the
 // interface's float cannot hold.
 //
+// Tolerant reading (off by default; MIFReader::SetTolerant, or the settings
+// file's [Reading] Tolerant key) also reads the forms of later versions and
+// common writers: LargeInt, Time and DateTime columns, Multipoint and
+// Collection objects, CoordSys clauses with decimals and Affine Units,
+// NonEarth without Bounds, a blank after a sign, UTF-8 byte order marks,
+// column names of several words or without a type. Each form met is one
+// warning (GetWarning); a file without them reads as before. SetSkipFailures
+// skips broken objects with their .MID rows, SetDecimalComma reads decimal
+// commas, and GetErrorMessage says why a reading stopped, with line and
+// column. Tools get what hosts cannot: GetColumnType, GetLargeIntAsRead,
+// GetTimeAsRead, GetCurrentCollection (feature.h), GetCoordSysAsRead and
+// GetTransformAsRead (mif_extended.h).
+//
+// Extended writing (off by default; MIFWriter::SetExtended) writes those
+// forms back: Multipoint (AddMPnt) and Collection (AddCollection) objects,
+// LargeInt, Time and DateTime columns, under the lowest Version that holds
+// them (MIFWriter::VersionFor). SetDateDigits (or [Writing] DateForm =
+// YYYYMMDD) writes Date values as YYYYMMDD.
+//
 // Settings. The settings file ("vurevi.ini" unless a path is given) maps
 // pattern numbers to host names and gives the writer its coordinate-system
 // clause, character set and arc step. A bare file name is looked up relative
