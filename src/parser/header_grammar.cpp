@@ -856,9 +856,9 @@ mif_hdr_t* mif_read_header(mif_src_t* src) {
         const char* cs = hdr->charset ? hdr->charset : "";
         if (!same_nocase(cs, "UTF-8") && !same_nocase(cs, "Neutral"))
             mif_warn_at(src, MIF_FORM_BOM, 0, 1, 1,
-                        (std::string("dropped a UTF-8 byte order mark at the start of the .MIF, "
-                                     "whose Charset is \"") +
-                         cs + "\"")
+                        (std::string("dropped a UTF-8 byte order mark at the start of the .MIF, ") +
+                         (hdr->charset ? std::string("whose Charset is \"") + cs + "\""
+                                       : std::string("which names no Charset")))
                             .c_str());
     }
     return hdr;

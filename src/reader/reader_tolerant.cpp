@@ -148,9 +148,10 @@ void MIFReader::MR_NoteMidBom() {
     MIFReaderExtras* x = MIF_FindReaderExtras(this);
     if (x == nullptr || m_pHdr == nullptr || utf8_charset(m_pHdr->charset)) return;
     x->Warn(MIF_FORM_COUNT, // a form of its own: the .MID's mark
-            std::string("dropped a UTF-8 byte order mark at the start of the .MID, whose "
-                        "Charset is \"") +
-                (m_pHdr->charset != nullptr ? m_pHdr->charset : "") + "\"",
+            std::string("dropped a UTF-8 byte order mark at the start of the .MID, ") +
+                (m_pHdr->charset != nullptr
+                     ? std::string("whose .MIF has Charset \"") + m_pHdr->charset + "\""
+                     : std::string("whose .MIF names no Charset")),
             0, 0);
 }
 
