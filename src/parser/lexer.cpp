@@ -767,6 +767,50 @@ long line_now(const mif_src_t* src) {
     return src->moved_lines + src->window_lines + 1;
 }
 
+// The text of a number written in a tolerant form, as it reads: no blanks
+// after the sign, a point for a decimal comma.
+void reshape_number(mif_src_t* src, const number_shape& shape, int consumed) {
+    int out = 0;
+    for (int k = 0; k < consumed; ++k) {
+        if (k >= shape.sign && k < shape.lead) continue;
+        char c = src->cur[k];
+        src->text[out++] = c == ',' ? '.' : c;
+    }
+    src->text_length = out;
+}
+
+// The warning of the token just read (from before to the scan position) when
+// it was written in a tolerant form; kept out of the scan's way.
+__attribute__((noinline)) void warn_token_form(mif_src_t* src, int reshaped, const char* before) {
+    const int form = reshaped != 0 ? reshaped : src->colname_form;
+    src->colname_form = 0;
+    if (!mif_warn_wanted(src, form)) return;
+    const char* from = before;
+    while (from < src->cur && (lex.byte_class[static_cast<unsigned char>(*from)] & BYTE_SPACE))
+        ++from;
+    const char* to = src->cur;
+    while (to > from && is_blank(static_cast<unsigned char>(to[-1]))) --to;
+    const std::string raw(from, static_cast<size_t>(to - from));
+    std::string text;
+    switch (form) {
+    case MIF_FORM_SIGN_BLANK:
+        text = "read `" + raw + "` as the number " + src->text +
+               " (a blank between a sign and its number)";
+        break;
+    case MIF_FORM_DECIMAL_COMMA:
+        text = "read `" + raw + "` as the number " + src->text + " (the decimal-comma setting)";
+        break;
+    case MIF_FORM_COLNAME_WORDS:
+        text = "read the column name of several words `" + raw + "` as `" + src->text + "`";
+        break;
+    default:
+        text = "read the column line `" + raw + "`, which has no type, as `" + src->text +
+               "` Char(254)";
+        break;
+    }
+    mif_warn(form, text.c_str());
+}
+
 // Steps 4 to 8 of a scan, after the flags have been served.
 template <typename Cursor>
 int scan(mif_src_t* src, Cursor cands) {
@@ -836,14 +880,7 @@ int scan(mif_src_t* src, Cursor cands) {
         int reshaped = 0; // a number written in a tolerant form
         if (copy) {
             if (cls->kind == MIF_KIND_PATTERN && (shape.gap > 0 || shape.comma)) {
-                // The number as it reads: no blanks after the sign, a point for the comma.
-                int out = 0;
-                for (int k = 0; k < consumed; ++k) {
-                    if (k >= shape.sign && k < shape.lead) continue;
-                    char c = src->cur[k];
-                    src->text[out++] = c == ',' ? '.' : c;
-                }
-                src->text_length = out;
+                reshape_number(src, shape, consumed);
                 reshaped = shape.gap > 0 ? MIF_FORM_SIGN_BLANK : MIF_FORM_DECIMAL_COMMA;
             } else {
                 memcpy(src->text, src->cur, static_cast<size_t>(consumed));
@@ -852,10 +889,10 @@ int scan(mif_src_t* src, Cursor cands) {
         }
         src->text[src->text_length] = 0;
         if (cls->code == MIF_TOK_COMMA) {
+            // Between two digits it may be a decimal comma (the messages say so).
             const char* c = src->cur;
             src->comma_glued = c > src->buf && is_digit(static_cast<unsigned char>(c[-1])) &&
                                is_digit(static_cast<unsigned char>(c[1]));
-            if (src->comma_glued) glued_text(src, c, src->comma_text, sizeof src->comma_text);
         }
         if (src->keep_positions) {
             src->prev_start = src->token_start;
@@ -877,40 +914,7 @@ int scan(mif_src_t* src, Cursor cands) {
         src->last = cls->code;
         src->token_start = start;
         src->token_end = start + consumed;
-        if (reshaped != 0 && !mif_warn_wanted(src, reshaped)) {
-            // reported already, or nobody listens
-        } else if (reshaped == MIF_FORM_SIGN_BLANK) {
-            std::string raw(before, static_cast<size_t>(consumed));
-            mif_warn(MIF_FORM_SIGN_BLANK, ("read `" + raw + "` as the number " + src->text +
-                                           " (a blank between a sign and its number)")
-                                              .c_str());
-        } else if (reshaped == MIF_FORM_DECIMAL_COMMA) {
-            std::string raw(before, static_cast<size_t>(consumed));
-            mif_warn(MIF_FORM_DECIMAL_COMMA, ("read `" + raw + "` as the number " + src->text +
-                                              " (the decimal-comma setting)")
-                                                 .c_str());
-        }
-        if (src->colname_form != 0 &&
-            (cls->kind == MIF_KIND_COLNAME || cls->kind == MIF_KIND_COLNAME_UNTYPED) &&
-            mif_warn_wanted(src, src->colname_form)) {
-            const char* from = before;
-            while (from < src->cur &&
-                   (lex.byte_class[static_cast<unsigned char>(*from)] & BYTE_SPACE))
-                ++from;
-            const char* to = src->cur;
-            while (to > from && is_blank(static_cast<unsigned char>(to[-1]))) --to;
-            std::string raw(from, static_cast<size_t>(to - from));
-            if (src->colname_form == MIF_FORM_COLNAME_WORDS)
-                mif_warn(MIF_FORM_COLNAME_WORDS, ("read the column name of several words `" + raw +
-                                                  "` as `" + src->text + "`")
-                                                     .c_str());
-            else
-                mif_warn(MIF_FORM_COLNAME_UNTYPED,
-                         ("read the column line `" + raw + "`, which has no type, as `" +
-                          src->text + "` Char(254)")
-                             .c_str());
-        }
-        src->colname_form = 0;
+        if (reshaped != 0 || src->colname_form != 0) warn_token_form(src, reshaped, before);
         return cls->code;
     }
     set_text_empty(src);
@@ -1507,6 +1511,17 @@ void mif_lex_resync(mif_src_t* src, const int* keywords) {
         }
     }
     current = was;
+}
+
+void mif_lex_comma_number(char* out, int size) {
+    if (out == nullptr || size <= 0) return;
+    out[0] = 0;
+    mif_src_t* src = current;
+    if (src == nullptr || src->token_start < src->moved_bytes + 1) return;
+    // The comma stands right before the number just read.
+    const char* comma = src->buf + (src->token_start - src->moved_bytes) - 1;
+    if (*comma != ',') return;
+    glued_text(src, comma, out, static_cast<size_t>(size));
 }
 
 void mif_lex_glued_token(char* out, int size) {

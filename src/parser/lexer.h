@@ -234,11 +234,10 @@ typedef struct mif_src {
     long glued_line; // the line and column of the first such comma
     long glued_column;
     char glued_text[40];
-    char comma_text[40]; // the digits around the last ',' token that stood between two digits
-    int comma_glued;     // the last ',' token stood between two digits
-    int colname_form;    // the column name matched last: 0 plain, else its MIF_FORM_*
-    char* err_message;   // why the parse failed, in the user's words; NULL when none
-    long err_msg_line;   // where the fault is (may differ from err_offset/err_line)
+    int comma_glued;   // the last ',' token stood between two digits
+    int colname_form;  // the column name matched last: 0 plain, else its MIF_FORM_*
+    char* err_message; // why the parse failed, in the user's words; NULL when none
+    long err_msg_line; // where the fault is (may differ from err_offset/err_line)
     long err_msg_column;
 } mif_src_t;
 
@@ -372,6 +371,10 @@ mif_pos_t mif_lex_prev_end_pos(void);
 // Up to size - 1 bytes of the text at the scan position, up to white space
 // (what a failed scan stopped at), into out; "" at the end of input.
 void mif_lex_peek_word(char* out, int size);
+// When the last token is a number right after a ',' between two digits: the
+// digits around that comma into out (up to size - 1), as a number written
+// with a decimal comma reads ("34,7403083"); "" otherwise.
+void mif_lex_comma_number(char* out, int size);
 // The last token's bytes as written into out (up to size - 1), when the scan
 // position follows it with nothing between (a failed scan stopped in what a
 // user reads as one word, "1" of "1.5"); "" otherwise.

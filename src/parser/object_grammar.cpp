@@ -805,7 +805,7 @@ int object_act(lalr_run_t* run, int action, lalr_value_t* v, int n, lalr_value_t
         mif_src_t* src = mif_lex_current();
         if (src && src->comma_glued && !src->glued_comma) {
             src->glued_comma = 1;
-            std::memcpy(src->glued_text, src->comma_text, sizeof src->glued_text);
+            mif_lex_comma_number(src->glued_text, sizeof src->glued_text);
             // The comma stands right before the number just read.
             mif_pos_t number = mif_lex_token_pos();
             src->glued_line = number.line;
