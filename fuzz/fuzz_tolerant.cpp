@@ -67,7 +67,8 @@ void parse(const uint8_t* data, size_t size, int comma) {
                 continue;
             }
             if (mif_src_error(src).code == 0) break;
-            if (mif_src_error_message(src, nullptr, nullptr) == nullptr) fail("an error without words");
+            if (mif_src_error_message(src, nullptr, nullptr) == nullptr)
+                fail("an error without words");
             if (src->obj_start <= last_start) fail("a broken object was read twice");
             last_start = src->obj_start;
             mif_lex_resync(src, mif_object_keywords(1));
@@ -114,8 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         mif_lex_set_window_half(size % 2 ? 16 + (int)(size % 61) : MIF_WINDOW_HALF);
         const int comma = size % 3 == 0;
         static const char marker[] = "\n%%MID%%\n";
-        const uint8_t* mid = static_cast<const uint8_t*>(
-            memmem(data, size, marker, sizeof marker - 1));
+        const uint8_t* mid =
+            static_cast<const uint8_t*>(memmem(data, size, marker, sizeof marker - 1));
         const size_t mif_size = mid != nullptr ? static_cast<size_t>(mid - data) : size;
         parse(data, mif_size, comma);
 
