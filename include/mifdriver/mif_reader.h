@@ -155,7 +155,7 @@ class MIFDRIVER_API MIFReader : public CFgnReader {
     // ("34,74 31,97" is one point); without it such numbers stop the reading
     // with a message that names this setting.
     void SetDecimalComma(bool on);
-    // What the current (or, before a load, the next) load uses.
+    // What the current load uses; before a load, what the calls above set.
     bool GetTolerant() const;
     bool GetSkipFailures() const;
     bool GetDecimalComma() const;

@@ -97,13 +97,15 @@ TEST_F(ExtendedWriterTest, ItsAddsCheckWhatTheyAreGiven) {
 TEST_F(ExtendedWriterTest, AMultipointGoesOutAndReadsBack) {
     auto writer = Extended();
     TFgnFmtErr err = FgnErrNone;
-    const CFgnStylePnt* style = writer->AddPntStyle("34", 0x0000FF, 0, 9, err);
-    CFgnMPnt* mp = writer->AddMPnt("1", "0", style, err);
+    // Styles belong to the host.
+    std::unique_ptr<const CFgnStylePnt> style(writer->AddPntStyle("34", 0x0000FF, 0, 9, err));
+    CFgnMPnt* mp = writer->AddMPnt("1", "0", style.get(), err);
     ASSERT_NE(mp, nullptr);
     EXPECT_EQ(mp->AddPt(1.5, 2), FgnErrNone);
     EXPECT_EQ(mp->AddPt(3, -4.25), FgnErrNone);
     EXPECT_EQ(mp->AddPt(1, 1, 1), FgnErr3DNotSupported);
-    CFgnMPnt* empty = writer->AddMPnt("2", "0", style, err); // left out, as empty polylines are
+    CFgnMPnt* empty =
+        writer->AddMPnt("2", "0", style.get(), err); // left out, as empty polylines are
     ASSERT_NE(empty, nullptr);
     KeyedTable(*writer);
     ASSERT_EQ(writer->AddPnt("3", "0", 9, 9, nullptr), FgnErrNone);
@@ -254,8 +256,8 @@ TEST_F(ExtendedWriterTest, APairOfTheContractsFormsIsWrittenByteForByteAsWithout
         AddRow(table, "1", "a \"b\"");
         TFgnFmtErr err = FgnErrNone;
         ASSERT_EQ(table->AddClmnDte("D", FgnFalse, FgnFalse), FgnErrFailed); // rows started
-        const CFgnStyleLine* pen = writer->AddLineStyle("2", 255, 1, err);
-        CFgnPline* pline = writer->AddPline("1", "0", FgnTrue, pen, err);
+        std::unique_ptr<const CFgnStyleLine> pen(writer->AddLineStyle("2", 255, 1, err));
+        CFgnPline* pline = writer->AddPline("1", "0", FgnTrue, pen.get(), err);
         pline->AddPt(0, 0);
         pline->AddPt(1.25, 2);
         ASSERT_EQ(writer->AddPnt("2", "0", 5, 5, nullptr), FgnErrNone);
