@@ -2,7 +2,7 @@
 // follows the host's LC_CTYPE (column names are split into characters and
 // classified by it), and mifkit is the host: it switches LC_CTYPE to a
 // locale of the Charset's code page before reading.
-#include "mifkit.h"
+#include "legacy.h"
 
 #include <clocale>
 #include <cstring>
@@ -10,6 +10,7 @@
 #include <string>
 
 namespace mifkit {
+namespace legacy {
 namespace {
 
 struct CharsetLocale {
@@ -95,4 +96,5 @@ void UseCharsetLocale(const std::string& charset, const std::string& path) {
     }
 }
 
+} // namespace legacy
 } // namespace mifkit

@@ -1,6 +1,6 @@
 // What mifkit's commands share: messages, the command line, the input pair,
 // loading the reader and walking its objects, attribute rows.
-#include "mifkit.h"
+#include "legacy.h"
 
 #include <CLI/CLI.hpp>
 
@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 namespace mifkit {
+namespace legacy {
 
 void Error(const std::string& message) {
     std::fflush(stdout);
@@ -22,38 +23,6 @@ void Error(const std::string& message) {
 
 void FileError(const std::string& path, const std::string& message) {
     Error(path + ": " + message);
-}
-
-int UsageError(const std::string& message) {
-    Error(message);
-    std::fprintf(stderr, "Try 'mifkit --help' for more information.\n");
-    return kUsage;
-}
-
-void AddOperands(CLI::App& command, std::vector<std::string>& operands) {
-    // No group: the usage line names the operands.
-    command.add_option("operands", operands)->group("");
-}
-
-void AddSettings(CLI::App& command, std::string& settings, const std::string& help) {
-    command.add_option("--settings", settings, help)->type_name("FILE");
-}
-
-void AddQuiet(CLI::App& command, bool& quiet) {
-    command.add_flag("-q,--quiet", quiet, "no progress line on a terminal");
-}
-
-int CheckOperands(const char* command, const std::vector<std::string>& operands, size_t min,
-                  size_t max, const char* missing) {
-    if (operands.size() < min) return UsageError(std::string(command) + ": " + missing);
-    if (operands.size() > max) return UsageError(std::string(command) + ": too many operands");
-    return kSuccess;
-}
-
-int CheckSettings(const CLI::App& command, const std::string& settings) {
-    if (command.count("--settings") > 0 && settings.empty())
-        return UsageError("option '--settings' needs a file name");
-    return kSuccess;
 }
 
 // --- paths -------------------------------------------------------------------
@@ -262,7 +231,7 @@ bool LoadPair(MIFReader& reader, const Pair& pair) {
 }
 
 Walk WalkObjects(MIFReader& reader, const std::function<bool(const CFgnEntity&, long)>& visit,
-                 Progress* progress) {
+                 mifkit::Progress* progress) {
     Walk walk;
     TFgnFmtErr err = FgnErrNone;
     // Each Step reads one more object, so the loop ends with the data section.
@@ -416,70 +385,5 @@ bool FloatAsRead(const MIFReader& reader, const std::vector<Field>& fields, size
     return reader.GetFloatAsRead(static_cast<int>(i - generated), value);
 }
 
-// --- progress ------------------------------------------------------------------
-
-namespace {
-
-constexpr long long kLargeInput = 4LL * 1024 * 1024; // smaller inputs finish before anyone waits
-constexpr double kRedraw = 0.25;                     // seconds between two drawings
-
-double Now() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-std::string Clock(double seconds) {
-    long s = static_cast<long>(seconds + 0.5);
-    char buf[32];
-    if (s >= 3600)
-        std::snprintf(buf, sizeof buf, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
-    else
-        std::snprintf(buf, sizeof buf, "%ld:%02ld", s / 60, s % 60);
-    return buf;
-}
-
-} // namespace
-
-Progress::Progress(const std::string& what, const std::string& input, bool quiet)
-    : m_What(what), m_dStart(Now()) {
-    struct stat info;
-    if (!quiet && ::stat(input.c_str(), &info) == 0) m_llTotal = info.st_size;
-    m_bShow = m_llTotal >= kLargeInput && ::isatty(STDERR_FILENO) == 1;
-}
-
-Progress::~Progress() {
-    Done();
-}
-
-void Progress::Update(long objects, long long bytes) {
-    if (!m_bShow || (objects & 255) != 0) return;
-    double now = Now();
-    if (now - m_dLast < kRedraw) return;
-    m_dLast = now;
-    double elapsed = now - m_dStart;
-    double share = m_llTotal > 0 ? static_cast<double>(bytes) / static_cast<double>(m_llTotal) : 0;
-    double rate = elapsed > 0 ? static_cast<double>(bytes) / elapsed : 0; // bytes a second
-    std::string left =
-        rate > 0 && bytes > 0 ? Clock(static_cast<double>(m_llTotal - bytes) / rate) + " left" : "";
-    std::fprintf(stderr, "\rmifkit: %s: %3.0f%%, %ld objects, %.1f MB/s, %s\033[K", m_What.c_str(),
-                 share * 100, objects, rate / 1e6, left.c_str());
-    std::fflush(stderr);
-    m_bDrawn = true;
-}
-
-void Progress::Note(const char* stage) {
-    if (!m_bShow) return;
-    std::fprintf(stderr, "\rmifkit: %s: %s\033[K", m_What.c_str(), stage);
-    std::fflush(stderr);
-    m_bDrawn = true;
-}
-
-void Progress::Done() {
-    if (m_bDrawn) {
-        std::fprintf(stderr, "\r\033[K");
-        std::fflush(stderr);
-        m_bDrawn = false;
-    }
-}
-
+} // namespace legacy
 } // namespace mifkit

@@ -4,7 +4,6 @@
 // input; the output is written under a temporary name and moved into place
 // only when the whole input converted.
 #include "convert.h"
-#include "copy.h"
 
 #include <CLI/CLI.hpp>
 
@@ -15,6 +14,7 @@
 #include <sys/stat.h>
 
 namespace mifkit {
+using namespace legacy;
 
 const char kConvertHelp[] =
     "The output format follows OUT's extension: .geojson or .json (one\n"
@@ -655,7 +655,8 @@ int RunConvert(const ConvertOptions& o) {
         out += "\r\n";
     }
 
-    Progress progress("convert " + pair.mif, pair.mif, o.quiet);
+    features::StderrReport progressReport;
+    Progress progress("convert " + pair.mif, pair.mif, o.quiet, progressReport);
     std::vector<Field> fields;
     Feature feature;
     bool ok = true;

@@ -4,7 +4,7 @@
 #define MIFKIT_CONVERT_H
 
 #include "json_text.h"
-#include "mifkit.h"
+#include "legacy.h"
 
 #include <string>
 #include <vector>

@@ -10,7 +10,6 @@
 // by key text, keeps that order; they live in a MAPKEY column the writer
 // does not write when others stand beside it.
 #include "convert.h"
-#include "copy.h"
 
 #include "geojson_reader.h"
 
@@ -24,6 +23,7 @@
 #include <unordered_map>
 
 namespace mifkit {
+using namespace legacy;
 namespace convert {
 namespace {
 
@@ -672,7 +672,8 @@ int ToMif::Run() {
         }
     }
 
-    Progress progress("convert " + m_O.in, m_O.in, m_O.quiet);
+    features::StderrReport progressReport;
+    Progress progress("convert " + m_O.in, m_O.in, m_O.quiet, progressReport);
     if (!Write(writer, table)) return kFailure;
     progress.Note("saving");
     TFgnFmtErr saved = writer.SaveData();

@@ -5,6 +5,7 @@
 #include <cmath>
 
 namespace mifkit {
+using namespace legacy;
 namespace convert {
 
 namespace {

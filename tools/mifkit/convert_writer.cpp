@@ -8,6 +8,7 @@
 #include <cstring>
 
 namespace mifkit {
+using namespace legacy;
 namespace convert {
 
 void AppendNumber(std::string& out, double value) {

@@ -3,7 +3,7 @@
 // NonEarth clause with two Bounds would not read back, and an Earth clause
 // would carry two. A copy never moves data into another coordinate system, so
 // a clause named by a --settings file must name the source's system.
-#include "copy.h"
+#include "legacy.h"
 
 #include <algorithm>
 #include <cctype>
@@ -11,6 +11,7 @@
 #include <cstring>
 
 namespace mifkit {
+namespace legacy {
 
 const char kDefaultClause[] = "Coordsys Earth Projection 1,0";
 
@@ -99,4 +100,5 @@ bool SameSystem(const std::string& a, const std::string& b) {
     return ClauseTokens(a) == ClauseTokens(b);
 }
 
+} // namespace legacy
 } // namespace mifkit

@@ -1,6 +1,6 @@
 // Number, colour and text formatting of mifkit's output. Everything here is
 // independent of the process locale: numbers go through std::to_chars.
-#include "mifkit.h"
+#include "legacy.h"
 
 #include <charconv>
 #include <cstdlib>
@@ -8,6 +8,7 @@
 #include <iconv.h>
 
 namespace mifkit {
+namespace legacy {
 
 namespace {
 
@@ -218,4 +219,5 @@ std::string Utf8Text::operator()(const char* text) const {
     return ValidUtf8(in) ? in : Latin1ToUtf8(in);
 }
 
+} // namespace legacy
 } // namespace mifkit

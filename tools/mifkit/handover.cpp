@@ -1,13 +1,14 @@
 // mifkit copy: the hand-over from reader to writer, as a host would do it:
 // every entity through its add operation with a style made by the writer's
 // style adds, the table's columns and rows, and the keys that link them.
-#include "copy.h"
+#include "legacy.h"
 
 #include <charconv>
 #include <cstring>
 #include <memory>
 
 namespace mifkit {
+namespace legacy {
 namespace {
 
 template <class T>
@@ -306,4 +307,5 @@ TFgnFmtErr SetField(CFgnTbl* out, const Field& field, const double* asRead) {
     return FgnErrBadClmnType;
 }
 
+} // namespace legacy
 } // namespace mifkit

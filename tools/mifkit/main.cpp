@@ -7,6 +7,8 @@
 // mifkit's own.
 #include "mifkit.h"
 
+#include <mifdriver/version.h>
+
 #include <CLI/CLI.hpp>
 
 #include <cstring>

@@ -4,7 +4,7 @@
 // into place only when it is complete.
 #include "render.h"
 
-#include "mifkit.h"
+#include "legacy.h"
 #include "render_backends.h"
 #include "render_scene.h"
 
@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 namespace mifkit {
+using namespace legacy;
 
 const char kRenderHelp[] =
     "Draws every object of a MIF file with its own style, in file order, as SVG or\n"
@@ -200,7 +201,8 @@ int RunRender(const RenderOptions& o) {
         reader.UnloadData();
         return kFailure;
     };
-    Progress progress("render " + o.input, o.input, o.quiet);
+    features::StderrReport progressReport;
+    Progress progress("render " + o.input, o.input, o.quiet, progressReport);
     if (o.hasBbox) {
         if (!MakeView(o.bbox[0], o.bbox[1], o.bbox[2], o.bbox[3], false, o.width, o.height, view,
                       why)) {

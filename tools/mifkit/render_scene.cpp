@@ -1,7 +1,7 @@
 // Builds the drawing items of `mifkit render` from the reader's entities.
 #include "render_scene.h"
 
-#include "mifkit.h"
+#include "legacy.h"
 
 #include <algorithm>
 #include <charconv>
@@ -10,6 +10,7 @@
 #include <limits>
 
 namespace mifkit {
+using namespace legacy;
 namespace render {
 
 namespace {

@@ -1,13 +1,14 @@
 // mifkit copy: the settings file. The writer takes its coordinate-system
 // clause and character set from its settings file, so a copy writes one
 // naming the source's clause and Charset (unless --settings names one).
-#include "copy.h"
+#include "legacy.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 namespace mifkit {
+namespace legacy {
 
 // A value a settings file holds unchanged: one line, no surrounding blanks, short enough.
 bool Storable(const std::string& value) {
@@ -34,4 +35,5 @@ bool WriteSettings(const std::string& path, const std::string& clause, const cha
     return ok;
 }
 
+} // namespace legacy
 } // namespace mifkit
