@@ -1,23 +1,19 @@
-// mifkit convert: arcs as points and the rings of regions grouped into polygons.
-#include "convert.h"
+// Simple features from the model: curves drawn, rings nested.
+#include "simple_geometry.h"
+
+#include "host_view.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace mifkit {
-using namespace legacy;
-namespace convert {
+namespace features {
+
+using mifdriver::Geometry;
+using mifdriver::Kind;
+using mifdriver::Part;
+using mifdriver::Point;
 
 namespace {
-
-constexpr double kDefaultStep = 5.0;
-constexpr long kMaxSteps = 36000; // the writer's bound on the points of one arc
-constexpr double kDegToRad = 3.14159265358979323846 / 180.0;
-
-void Add(Ring& out, double cx, double cy, double angle, double rx, double ry) {
-    double t = angle * kDegToRad;
-    out.push_back({cx + rx * std::cos(t), cy + ry * std::sin(t)});
-}
 
 struct Box {
     double minX, minY, maxX, maxY;
@@ -26,9 +22,9 @@ struct Box {
     }
 };
 
-Box BoxOf(const Ring& r) {
+Box BoxOf(const Part& r) {
     Box b{r[0].x, r[0].y, r[0].x, r[0].y};
-    for (const Pt& p : r) {
+    for (const Point& p : r) {
         b.minX = std::min(b.minX, p.x);
         b.maxX = std::max(b.maxX, p.x);
         b.minY = std::min(b.minY, p.y);
@@ -38,22 +34,22 @@ Box BoxOf(const Ring& r) {
 }
 
 // Twice the signed area: positive for a counterclockwise ring.
-double Area2(const Ring& r) {
+double Area2(const Part& r) {
     double sum = 0;
     for (size_t i = 0, n = r.size(); i < n; ++i) {
-        const Pt& a = r[i];
-        const Pt& b = r[(i + 1) % n];
+        const Point& a = r[i];
+        const Point& b = r[(i + 1) % n];
         sum += (a.x - b.x) * (a.y + b.y);
     }
     return sum;
 }
 
 // Even-odd test of p against ring r.
-bool Inside(const Ring& r, const Pt& p) {
+bool Inside(const Part& r, const Point& p) {
     bool in = false;
     for (size_t i = 0, j = r.size() - 1; i < r.size(); j = i++) {
-        const Pt& a = r[i];
-        const Pt& b = r[j];
+        const Point& a = r[i];
+        const Point& b = r[j];
         if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x)
             in = !in;
     }
@@ -62,7 +58,7 @@ bool Inside(const Ring& r, const Pt& p) {
 
 // A total order of points, x first, that a coordinate which is not a number
 // cannot upset (it sorts last).
-bool Before(const Pt& a, const Pt& b) {
+bool Before(const Point& a, const Point& b) {
     bool an = std::isnan(a.x), bn = std::isnan(b.x);
     if (an != bn) return bn;
     if (!an && a.x != b.x) return a.x < b.x;
@@ -72,65 +68,90 @@ bool Before(const Pt& a, const Pt& b) {
 }
 
 // The ring's vertices in that order.
-Ring Sorted(const Ring& r) {
-    Ring s = r;
+Part Sorted(const Part& r) {
+    Part s = r;
     std::sort(s.begin(), s.end(), Before);
     return s;
 }
 
-bool IsVertex(const Ring& sorted, const Pt& p) {
+bool IsVertex(const Part& sorted, const Point& p) {
     auto at = std::lower_bound(sorted.begin(), sorted.end(), p, Before);
     return at != sorted.end() && at->x == p.x && at->y == p.y;
 }
 
-// Ring inner lies inside ring outer: judged at its smallest vertex (in the
+// Part inner lies inside ring outer: judged at its smallest vertex (in the
 // order above) that is not also a vertex of outer, since rings that touch
 // share vertices. Taking the smallest rather than the first makes the answer
 // independent of where a ring starts and which way it runs, so rings that
 // cross each other nest the same once turned counterclockwise.
-bool Contains(const Ring& outer, const Box& outerBox, const Ring& outerSorted, const Box& innerBox,
-              const Ring& innerSorted) {
+bool Contains(const Part& outer, const Box& outerBox, const Part& outerSorted, const Box& innerBox,
+              const Part& innerSorted) {
     if (!outerBox.Holds(innerBox)) return false;
-    for (const Pt& p : innerSorted)
+    for (const Point& p : innerSorted)
         if (!IsVertex(outerSorted, p)) return Inside(outer, p);
     return false; // the same ring twice
 }
 
-void Close(Ring& r) {
+void Close(Part& r) {
     if (!r.empty() && (r.front().x != r.back().x || r.front().y != r.back().y))
         r.push_back(r.front());
 }
 
 } // namespace
 
-void ArcPoints(double cx, double cy, double start, double end, double rx, double ry, bool ccw,
-               double step, Ring& out) {
-    if (!(step > 0.0) || !std::isfinite(step)) step = kDefaultStep;
-    if (std::isfinite(start) && std::isfinite(end)) {
-        if (ccw && start > end) end += 360;
-        if (!ccw && start < end) start += 360;
-        double sweep = ccw ? end - start : start - end;
-        if (sweep / step > static_cast<double>(kMaxSteps))
-            step = sweep / static_cast<double>(kMaxSteps);
-        double signedStep = ccw ? step : -step;
-        double a = start;
-        for (long n = 0; n < kMaxSteps && (ccw ? a < end : a > end); ++n) {
-            Add(out, cx, cy, a, rx, ry);
-            double next = a + signedStep;
-            if (next == a) break;
-            a = next;
+SimpleGeometry ToSimpleGeometry(const mifdriver::Feature& feature, double step) {
+    SimpleGeometry s;
+    const Geometry& g = feature.geometry();
+    auto one = [&s](SimpleGeometry::Type type, Part part) {
+        s.type = type;
+        s.coords = {{std::move(part)}};
+    };
+    switch (g.kind()) {
+    case Kind::None:
+    case Kind::Collection:
+        break;
+    case Kind::Point:
+        one(SimpleGeometry::kPoint, g.parts()[0]);
+        break;
+    case Kind::Multipoint:
+        one(SimpleGeometry::kMultiPoint, g.parts()[0]);
+        break;
+    case Kind::Line:
+        one(SimpleGeometry::kLineString, g.parts()[0]);
+        break;
+    case Kind::Polyline:
+        if (g.parts().size() == 1) {
+            one(SimpleGeometry::kLineString, g.parts()[0]);
+        } else {
+            s.type = SimpleGeometry::kMultiLineString;
+            s.coords = {g.parts()};
         }
+        break;
+    case Kind::Region:
+    case Kind::Rectangle:
+        NestRings(g.parts(), s);
+        break;
+    case Kind::RoundedRectangle:
+        NestRings({CornerRing(g)}, s);
+        break;
+    case Kind::Arc:
+    case Kind::Ellipse:
+        one(SimpleGeometry::kLineString, g.parts(step)[0]);
+        break;
+    case Kind::Text:
+        one(SimpleGeometry::kPoint, {g.corners()->first});
+        break;
     }
-    Add(out, cx, cy, end, rx, ry);
+    return s;
 }
 
-void NestRings(std::vector<Ring> rings, Geometry& out) {
-    rings.erase(std::remove_if(rings.begin(), rings.end(), [](const Ring& r) { return r.empty(); }),
+void NestRings(std::vector<Part> rings, SimpleGeometry& out) {
+    rings.erase(std::remove_if(rings.begin(), rings.end(), [](const Part& r) { return r.empty(); }),
                 rings.end());
     size_t n = rings.size();
     std::vector<Box> boxes(n);
     std::vector<double> areas(n);
-    std::vector<Ring> sorted(n);
+    std::vector<Part> sorted(n);
     for (size_t i = 0; i < n; ++i) {
         boxes[i] = BoxOf(rings[i]);
         sorted[i] = Sorted(rings[i]);
@@ -177,7 +198,7 @@ void NestRings(std::vector<Ring> rings, Geometry& out) {
     for (size_t i = 0; i < n; ++i) {
         if (depth[i] % 2 != 0) continue;
         polygonOf[i] = static_cast<long>(out.coords.size());
-        Ring r = rings[i];
+        Part r = rings[i];
         if (Area2(r) < 0) std::reverse(r.begin(), r.end());
         Close(r);
         out.coords.push_back({std::move(r)});
@@ -185,7 +206,7 @@ void NestRings(std::vector<Ring> rings, Geometry& out) {
     for (size_t i = 0; i < n; ++i) {
         if (depth[i] % 2 == 0) continue;
         long owner = parent[i] >= 0 ? polygonOf[static_cast<size_t>(parent[i])] : -1;
-        Ring r = rings[i];
+        Part r = rings[i];
         if (Area2(r) > 0) std::reverse(r.begin(), r.end());
         Close(r);
         if (owner < 0) { // the smallest holder is itself a hole: keep the ring as its own polygon
@@ -195,10 +216,9 @@ void NestRings(std::vector<Ring> rings, Geometry& out) {
             out.coords[static_cast<size_t>(owner)].push_back(std::move(r));
         }
     }
-    out.type = out.coords.empty()       ? Geometry::kNull
-               : out.coords.size() == 1 ? Geometry::kPolygon
-                                        : Geometry::kMultiPolygon;
+    out.type = out.coords.empty()       ? SimpleGeometry::kNull
+               : out.coords.size() == 1 ? SimpleGeometry::kPolygon
+                                        : SimpleGeometry::kMultiPolygon;
 }
 
-} // namespace convert
-} // namespace mifkit
+} // namespace features

@@ -4,7 +4,7 @@
 // the feature and the member at fault.
 #include "geojson_reader.h"
 #include "geojson_scan.h"
-#include "json_text.h"
+#include "text_format.h"
 
 #include <simdjson.h>
 
@@ -58,7 +58,8 @@ void AppendJson(std::string& out, od::value v, const std::string& member) {
             if (!first) out += ',';
             first = false;
             od::field f = Get(std::move(field), member, "unreadable object");
-            AppendJsonString(out, Get(f.unescaped_key(), member, "unreadable member name"));
+            features::AppendJsonString(out,
+                                       Get(f.unescaped_key(), member, "unreadable member name"));
             out += ':';
             AppendJson(out, f.value(), member);
         }
@@ -66,7 +67,7 @@ void AppendJson(std::string& out, od::value v, const std::string& member) {
         break;
     }
     case od::json_type::string:
-        AppendJsonString(out, Get(v.get_string(), member, "unreadable string"));
+        features::AppendJsonString(out, Get(v.get_string(), member, "unreadable string"));
         break;
     default:
         out += v.raw_json_token();
@@ -352,6 +353,7 @@ struct Reader::Impl {
     std::vector<Span>* spans = nullptr;
     od::parser parser;
     Feature feature;
+    size_t next = 0; // the span Next parses
 };
 
 Reader::Reader(std::string text) : m(new Impl) {
@@ -418,36 +420,50 @@ bool Reader::CoordSys(std::string& clause) const {
     return true;
 }
 
-bool Reader::Read(const std::function<bool(const Feature&)>& each, Error& error) {
-    if (m->spans == nullptr) return true;
+void Reader::Rewind() {
+    m->next = 0;
+}
+
+size_t Reader::Offset() const {
+    return m->spans != nullptr && m->next > 0 ? (*m->spans)[m->next - 1].second : 0;
+}
+
+const Feature* Reader::Next(Error& error, bool& failed) {
+    failed = false;
+    if (m->spans == nullptr || m->next >= m->spans->size()) return nullptr;
     Feature& f = m->feature;
-    long index = 0;
-    for (const Span& span : *m->spans) {
-        f.index = index++;
-        f.null = true;
-        f.type.clear();
-        f.split = false;
-        f.parts.clear();
-        f.props.clear();
-        try {
-            simdjson::padded_string_view view(m->text.data() + span.first, span.second - span.first,
-                                              m->text.size() - span.first);
-            od::document doc;
-            if (m->parser.iterate(view).get(doc) != simdjson::SUCCESS)
-                Fail("", "unreadable feature");
-            od::value v;
-            if (doc.get_value().get(v) != simdjson::SUCCESS) Fail("", "unreadable feature");
-            ReadFeature(v, f);
-        } catch (const Fault& fault) {
-            error = Error();
-            error.feature = f.index;
-            error.member = fault.member;
-            error.message = fault.message;
-            return false;
-        }
-        if (!each(f)) return true;
+    const Span& span = (*m->spans)[m->next];
+    f.index = static_cast<long>(m->next++);
+    f.null = true;
+    f.type.clear();
+    f.split = false;
+    f.parts.clear();
+    f.props.clear();
+    try {
+        simdjson::padded_string_view view(m->text.data() + span.first, span.second - span.first,
+                                          m->text.size() - span.first);
+        od::document doc;
+        if (m->parser.iterate(view).get(doc) != simdjson::SUCCESS) Fail("", "unreadable feature");
+        od::value v;
+        if (doc.get_value().get(v) != simdjson::SUCCESS) Fail("", "unreadable feature");
+        ReadFeature(v, f);
+    } catch (const Fault& fault) {
+        error = Error();
+        error.feature = f.index;
+        error.member = fault.member;
+        error.message = fault.message;
+        failed = true;
+        return nullptr;
     }
-    return true;
+    return &f;
+}
+
+bool Reader::Read(const std::function<bool(const Feature&)>& each, Error& error) {
+    Rewind();
+    bool failed = false;
+    while (const Feature* f = Next(error, failed))
+        if (!each(*f)) return true;
+    return !failed;
 }
 
 } // namespace geojson

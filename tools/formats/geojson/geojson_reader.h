@@ -92,6 +92,13 @@ class Reader {
     // it answers false. The feature is valid during the call only. False
     // with error for input that is not GeoJSON.
     bool Read(const std::function<bool(const Feature&)>& each, Error& error);
+    // Pulls the features one at a time: the next, or null at the end and on
+    // a fault (failed set, with error). The feature is valid until the next call.
+    const Feature* Next(Error& error, bool& failed);
+    // Starts Next again from the first feature.
+    void Rewind();
+    // The byte offset of the input that Next has reached, for progress.
+    size_t Offset() const;
     // The FeatureCollection's "mif:coordsys" member, when it has one (after Open).
     bool CoordSys(std::string& clause) const;
     // The number of features (after Open).
