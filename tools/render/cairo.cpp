@@ -1,5 +1,5 @@
 // The raster back end: the items drawn with cairo, the picture saved as PNG.
-#include "render_backends.h"
+#include "backends.h"
 
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
@@ -8,7 +8,6 @@
 #include <map>
 #include <tuple>
 
-namespace mifkit {
 namespace render {
 
 namespace {
@@ -200,4 +199,3 @@ std::unique_ptr<Output> OpenPng(const std::string& path, const View& view, bool 
 }
 
 } // namespace render
-} // namespace mifkit

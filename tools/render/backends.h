@@ -2,13 +2,12 @@
 #ifndef MIFKIT_RENDER_BACKENDS_H
 #define MIFKIT_RENDER_BACKENDS_H
 
-#include "render_scene.h"
+#include "scene.h"
 
 #include <cstdio>
 #include <memory>
 #include <string>
 
-namespace mifkit {
 namespace render {
 
 // A sink that also finishes its output file.
@@ -29,6 +28,5 @@ std::unique_ptr<Output> OpenPng(const std::string& path, const View& view, bool 
                                 std::string& why);
 
 } // namespace render
-} // namespace mifkit
 
 #endif

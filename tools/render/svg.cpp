@@ -1,7 +1,7 @@
 // The SVG back end: the items written as they come, numbers to a tenth of a
 // pixel through std::to_chars (independent of the locale), consecutive items
 // of one style grouped so the style is written once.
-#include "render_backends.h"
+#include "backends.h"
 
 #include <cerrno>
 #include <charconv>
@@ -10,7 +10,6 @@
 #include <set>
 #include <tuple>
 
-namespace mifkit {
 namespace render {
 
 namespace {
@@ -349,4 +348,3 @@ std::unique_ptr<Output> OpenSvg(const std::string& path, const View& view, bool 
 }
 
 } // namespace render
-} // namespace mifkit

@@ -1,19 +1,17 @@
 // The picture of `mifkit render` as a stream of drawing items in pixel space.
 //
-// The scene builder reads the file through the public reader interface and
-// turns each object into paths (with pen and brush) and texts, already mapped
-// to the picture, simplified and culled. The SVG and the cairo back ends both
-// consume these items, so the two pictures agree.
+// The scene builder turns each feature into paths (with pen and brush) and
+// texts, already mapped to the picture, simplified and culled. The SVG and
+// the cairo back ends both consume these items, so the two pictures agree.
 #ifndef MIFKIT_RENDER_SCENE_H
 #define MIFKIT_RENDER_SCENE_H
+
+#include <mifdriver/feature.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-class CFgnEntity;
-
-namespace mifkit {
 namespace render {
 
 // An opaque colour, 0xRRGGBB.
@@ -126,20 +124,21 @@ struct Frame {
     double originX = 0, originY = 0, scale = 1;
 };
 
-// Turns entities into items.
+// Turns features into items, as the host interface shows them (see
+// host_view.h): a rounded rectangle with its corners rounded by its radius.
 class SceneBuilder {
   public:
     // charset: the file's Charset, for converting texts to UTF-8.
-    SceneBuilder(const Frame& frame, ItemSink& sink, const char* charset);
+    SceneBuilder(const Frame& frame, ItemSink& sink, std::string charset);
     ~SceneBuilder();
     SceneBuilder(const SceneBuilder&) = delete;
     SceneBuilder& operator=(const SceneBuilder&) = delete;
 
     // Vertices closer than this (in frame units) to the last kept one are merged.
     void SetMerge(double distance);
-    // Adds one entity. False when it has a coordinate that is not a finite
+    // Adds one feature. False when it has a coordinate that is not a finite
     // number within 1e15 (nothing of it is added).
-    bool Add(const CFgnEntity& entity);
+    bool Add(const mifdriver::Feature& feature);
 
   private:
     struct Impl;
@@ -183,16 +182,15 @@ class Recorder : public ItemSink {
     size_t m_nBytes = 0;
 };
 
-// Widens running extents with an entity's coordinates (the whole ellipse of
-// an arc, the corners of a text box). False for a coordinate that is not a
-// finite number.
+// Widens running extents with a feature's coordinates (the whole ellipse of
+// an arc, the corners of a text box, a one-line text's anchor and the top of
+// its line). False for a coordinate that is not a finite number.
 struct Extents {
     bool any = false;
     double minX = 0, minY = 0, maxX = 0, maxY = 0;
 };
-bool AddExtents(const CFgnEntity& entity, Extents& extents);
+bool AddExtents(const mifdriver::Feature& feature, Extents& extents);
 
 } // namespace render
-} // namespace mifkit
 
 #endif
