@@ -1,8 +1,13 @@
 # Installs the library, its public headers, a CMake package giving
-# mifdriver::mifdriver, and a pkg-config file.
+# mifdriver::mifdriver (and mifdriver::crs, the coordinate-system library,
+# when it is built), and a pkg-config file for each library.
 include(CMakePackageConfigHelpers)
 
-install(TARGETS mifdriver
+set(MIFDRIVER_INSTALLED_TARGETS mifdriver)
+if(TARGET mifdriver_crs)
+    list(APPEND MIFDRIVER_INSTALLED_TARGETS mifdriver_crs)
+endif()
+install(TARGETS ${MIFDRIVER_INSTALLED_TARGETS}
     EXPORT mifdriverTargets
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
@@ -47,3 +52,8 @@ else()
 endif()
 configure_file(${PROJECT_SOURCE_DIR}/cmake/mifdriver.pc.in ${PROJECT_BINARY_DIR}/mifdriver.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/mifdriver.pc DESTINATION ${MIFDRIVER_PC_DIR})
+if(TARGET mifdriver_crs)
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/mifdriver-crs.pc.in
+        ${PROJECT_BINARY_DIR}/mifdriver-crs.pc @ONLY)
+    install(FILES ${PROJECT_BINARY_DIR}/mifdriver-crs.pc DESTINATION ${MIFDRIVER_PC_DIR})
+endif()

@@ -21,6 +21,10 @@ class MIFReadIni;
 
 class MIFDRIVER_API MIFWriter : public CFgnWriter {
   public:
+    // The coordinate-system clause written when the settings file names none
+    // ("Coordinate System"/"COORDSYS"): longitude and latitude.
+    static constexpr char kDefaultCoordSys[] = "Coordsys Earth Projection 1,0";
+
     // Copies the paths; nothing is opened before LoadData.
     MIFWriter(const char* mifPath, const char* midPath);
     MIFWriter(const char* mifPath, const char* midPath, const char* settingsPath);

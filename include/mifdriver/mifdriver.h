@@ -15,12 +15,15 @@
 // writer's style adds belong to the host. Every object copies the strings and
 // styles it is given. Text is NUL-terminated narrow text.
 //
-// Threads. Calls run on the host's thread; the library starts no threads and
-// takes no locks on the reading and writing paths. Any number of readers and
-// writers may work at the same time, each on its own thread. One object (a
-// reader or writer with everything it hands out) is used by one thread at a
-// time; it may move to another thread between calls. A failed call fails only
-// the call that hit the fault, on its own thread.
+// Threads. Calls run on the host's thread; the library starts no threads.
+// Reading takes no locks. A writer keeps its save-failure text and its output
+// buffer in two process-wide tables beside it (so the installed class keeps
+// its layout) and holds a mutex of one of them only for a lookup or an update:
+// when it loads, saves, reports a failed save (GetSaveError) and is destroyed.
+// Any number of readers and writers may work at the same time, each on its
+// own thread. One object (a reader or writer with everything it hands out) is
+// used by one thread at a time; it may move to another thread between calls.
+// A failed call fails only the call that hit the fault, on its own thread.
 //
 // Entry points. MIFReader and MIFWriter (mif_reader.h, mif_writer.h) are the
 // concrete reader and writer. For hosts that load the library with dlopen:

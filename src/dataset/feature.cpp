@@ -17,14 +17,14 @@ int Schema::find(std::string_view name) const {
 }
 
 const Value& Feature::value(std::string_view name) const {
-    static const Value null;
+    static const Value null{};
     if (!m_Schema) return null;
     int i = m_Schema->find(name);
     return i < 0 ? null : value(static_cast<size_t>(i));
 }
 
 const Value& Feature::value(size_t column) const {
-    static const Value null;
+    static const Value null{};
     return column < m_Values.size() ? m_Values[column] : null;
 }
 

@@ -148,8 +148,8 @@ void MIF_TrimPoints(CFgnEntity* entity) noexcept {
 // ---- MIFPly ---------------------------------------------------------------
 
 MIFPly::MIFPly(const mif_region_t* region, const char* key, MIFReadIni* ini)
-    : MIFEntity(FgnTrue), m_Style(region != nullptr ? region->brush : nullptr,
-                                  region != nullptr ? region->pen : nullptr, ini),
+    : MIFRunEntity(FgnTrue, region != nullptr ? region->brush : nullptr,
+                   region != nullptr ? region->pen : nullptr, ini),
       m_dRadius(0.0) {
     SetKey(key, "0");
     if (region != nullptr && region->polys != nullptr) m_Pts.Append(region->polys[0]);
@@ -157,8 +157,8 @@ MIFPly::MIFPly(const mif_region_t* region, const char* key, MIFReadIni* ini)
 }
 
 MIFPly::MIFPly(const mif_rect_t* rect, const char* key, MIFReadIni* ini)
-    : MIFEntity(FgnTrue),
-      m_Style(rect != nullptr ? rect->brush : nullptr, rect != nullptr ? rect->pen : nullptr, ini),
+    : MIFRunEntity(FgnTrue, rect != nullptr ? rect->brush : nullptr,
+                   rect != nullptr ? rect->pen : nullptr, ini),
       m_dRadius(0.0) {
     SetKey(key, "0");
     const mif_pt_t* p1 = rect != nullptr ? &rect->pt1 : nullptr;
@@ -168,8 +168,8 @@ MIFPly::MIFPly(const mif_rect_t* rect, const char* key, MIFReadIni* ini)
 }
 
 MIFPly::MIFPly(const mif_rrect_t* rrect, const char* key, MIFReadIni* ini)
-    : MIFEntity(FgnTrue), m_Style(rrect != nullptr ? rrect->brush : nullptr,
-                                  rrect != nullptr ? rrect->pen : nullptr, ini),
+    : MIFRunEntity(FgnTrue, rrect != nullptr ? rrect->brush : nullptr,
+                   rrect != nullptr ? rrect->pen : nullptr, ini),
       m_dRadius(rrect != nullptr ? rrect->radius / 2 : 0.0) {
     SetKey(key, "0");
     const mif_pt_t* p1 = rrect != nullptr ? &rrect->pt1 : nullptr;
@@ -180,7 +180,7 @@ MIFPly::MIFPly(const mif_rrect_t* rrect, const char* key, MIFReadIni* ini)
 
 MIFPly::MIFPly(double labelX, double labelY, double radius, const MIFStylePly* style,
                const char* key, const char* layer)
-    : MIFEntity(FgnFalse), m_Style(style), m_LabelPt(labelX, labelY), m_dRadius(radius) {
+    : MIFRunEntity(FgnFalse, style), m_LabelPt(labelX, labelY), m_dRadius(radius) {
     SetKey(key, layer);
 }
 
@@ -197,22 +197,9 @@ void MIFPly::MIF_MakePtL(const mif_pt_t* p1, const mif_pt_t* p2, TFgnBool close)
     if (close != FgnFalse) m_Pts.Push(p1->x, p1->y);
 }
 
-TFgnFmtErr MIFPly::AddPt(double, double, double) {
-    return m_bReadOnly == FgnTrue ? FgnErrReadOnly : FgnErr3DNotSupported;
-}
-
-TFgnFmtErr MIFPly::AddPt(double x, double y) {
-    if (m_bReadOnly == FgnTrue) return FgnErrReadOnly;
-    return m_Pts.Append(x, y) ? FgnErrNone : FgnErrFailed;
-}
-
 const CFgnPt* MIFPly::GetLabelPt(TFgnFmtErr& err) const {
     err = FgnErrNone;
     return &m_LabelPt;
-}
-
-const std::list<const CFgnPt*>* MIFPly::GetPts(TFgnFmtErr& err) const {
-    return m_Pts.List(err);
 }
 
 double MIFPly::GetRadius(TFgnFmtErr& err) const {
@@ -220,30 +207,15 @@ double MIFPly::GetRadius(TFgnFmtErr& err) const {
     return m_dRadius;
 }
 
-const CFgnStylePly* MIFPly::GetStyle(TFgnFmtErr& err) const {
-    err = FgnErrNone;
-    return &m_Style;
-}
-
-TFgnFmtErr MIFPly::Print(std::ostream& os) const {
-    if (os.fail()) return FgnErrFailed;
-    try {
-        os << "Region 1\n\t" << m_Pts.Size() << '\n';
-        if (os.fail()) return FgnErrFailed;
-        TFgnFmtErr err = mifdriver::put_xy_lines(os, m_Pts.Data(), m_Pts.Size());
-        if (err != FgnErrNone) return err;
-        return PrintRegionEnd(os, m_Style, m_LabelPt);
-    } catch (...) {
-        return FgnErrFailed;
-    }
+TFgnFmtErr MIFPly::PrintEnd(std::ostream& os) const {
+    return PrintRegionEnd(os, m_Style, m_LabelPt);
 }
 
 // ---- MIFCPly --------------------------------------------------------------
 
 MIFCPly::MIFCPly(const mif_region_t* region, const char* key, MIFReadIni* ini)
-    : MIFEntity(FgnTrue), m_Style(region != nullptr ? region->brush : nullptr,
-                                  region != nullptr ? region->pen : nullptr, ini),
-      m_bContiguous(FgnFalse) {
+    : MIFCompound(FgnTrue, FgnFalse, region != nullptr ? region->brush : nullptr,
+                  region != nullptr ? region->pen : nullptr, ini) {
     SetKey(key, "0");
     if (region != nullptr) MIF_MakeGeomList(m_Geom.items, region->polys);
     const MIFPtRun* first = nullptr;
@@ -253,18 +225,11 @@ MIFCPly::MIFCPly(const mif_region_t* region, const char* key, MIFReadIni* ini)
 
 MIFCPly::MIFCPly(double labelX, double labelY, const MIFStylePly* style, const char* key,
                  const char* layer, TFgnBool contiguous)
-    : MIFEntity(FgnFalse), m_Style(style), m_LabelPt(labelX, labelY), m_bContiguous(contiguous) {
+    : MIFCompound(FgnFalse, contiguous, style), m_LabelPt(labelX, labelY) {
     SetKey(key, layer);
 }
 
 MIFCPly::~MIFCPly() {}
-
-TFgnFmtErr MIFCPly::AddArcGeom(double cx, double cy, double startAngle, double endAngle,
-                               double radiusX, double radiusY, TFgnBool counterClockwise) {
-    if (m_bReadOnly == FgnTrue) return FgnErrReadOnly;
-    return MIF_AppendArcGeom(m_Geom.items, cx, cy, startAngle, endAngle, radiusX, radiusY,
-                             counterClockwise);
-}
 
 // FgnErrNotImplemented, not the compound polyline's FgnErr3DNotSupported: the
 // two answers differ on purpose, as hosts have always seen them.
@@ -272,74 +237,11 @@ TFgnFmtErr MIFCPly::AddArcGeom(double, double, double, double, double, double, d
     return m_bReadOnly == FgnTrue ? FgnErrReadOnly : FgnErrNotImplemented;
 }
 
-CFgnGeomPts* MIFCPly::AddPtGeom(TFgnFmtErr& err) {
-    if (m_bReadOnly == FgnTrue) {
-        err = FgnErrReadOnly;
-        return nullptr;
-    }
-    return MIF_AppendPtsGeom(m_Geom.items, err);
-}
-
-const std::list<const CFgnGeom*>* MIFCPly::GetGeometry(TFgnFmtErr& err) const {
-    err = FgnErrNone;
-    return &m_Geom.items;
-}
-
 const CFgnPt* MIFCPly::GetLabelPt(TFgnFmtErr& err) const {
     err = FgnErrNone;
     return &m_LabelPt;
 }
 
-const CFgnStylePly* MIFCPly::GetStyle(TFgnFmtErr& err) const {
-    err = FgnErrNone;
-    return &m_Style;
-}
-
-TFgnBool MIFCPly::IsContiguous(TFgnFmtErr& err) const {
-    err = FgnErrNone;
-    return m_bContiguous;
-}
-
-void MIFCPly::Clean() noexcept {
-    MIF_CleanGeomList(m_Geom.items);
-}
-
-TFgnFmtErr MIFCPly::Print(std::ostream& os, double angleStep) const {
-    if (m_bContiguous == FgnTrue) return PrintContig(os, angleStep);
-    if (os.fail()) return FgnErrFailed;
-    try {
-        os << "Region " << m_Geom.items.size() << '\n';
-        if (os.fail()) return FgnErrFailed;
-        std::vector<MIFXY> temp; // an arc's points
-        for (const CFgnGeom* geom : m_Geom.items) {
-            const MIFXY* pts = nullptr;
-            size_t count = 0;
-            TFgnFmtErr err = MIF_ElementPts(geom, angleStep, temp, pts, count);
-            if (err != FgnErrNone) return err;
-            os << '\t' << count << '\n';
-            err = mifdriver::put_xy_lines(os, pts, count);
-            if (err != FgnErrNone) return err;
-        }
-        return PrintRegionEnd(os, m_Style, m_LabelPt);
-    } catch (...) {
-        return FgnErrFailed;
-    }
-}
-
-TFgnFmtErr MIFCPly::PrintContig(std::ostream& os, double angleStep) const {
-    if (os.fail()) return FgnErrFailed;
-    try {
-        {
-            std::vector<MIFXY> all;
-            TFgnFmtErr err = MIF_CombinedPts(m_Geom.items, angleStep, all);
-            if (err != FgnErrNone) return err;
-            os << "Region 1\n\t" << all.size() << '\n';
-            if (os.fail()) return FgnErrFailed;
-            err = mifdriver::put_xy_lines(os, all.data(), all.size());
-            if (err != FgnErrNone) return err;
-        }
-        return PrintRegionEnd(os, m_Style, m_LabelPt);
-    } catch (...) {
-        return FgnErrFailed;
-    }
+TFgnFmtErr MIFCPly::PrintEnd(std::ostream& os) const {
+    return PrintRegionEnd(os, m_Style, m_LabelPt);
 }

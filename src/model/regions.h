@@ -4,6 +4,7 @@
 #define MIFDRIVER_MODEL_REGIONS_H
 
 #include "mifdriver/fgn_entity.h"
+#include "model/paths.h"
 #include "model/point.h"
 #include "model/polylines.h"
 #include "model/settings.h"
@@ -27,8 +28,11 @@ bool MIF_LabelPt(const MIFXY* ring, size_t count, double& x, double& y);
 // calls it on an entity once the host has moved on to the next.
 void MIF_TrimPoints(CFgnEntity* entity) noexcept;
 
-// A region of one ring with a pen and brush, a label point and a corner radius.
-class MIFPly : public MIFEntity<CFgnPly> {
+// A region of one ring with a pen and brush, a label point and a corner
+// radius. Print: "Region 1" line end, TAB and the point count, line end, one
+// "X Y" line per point, the Pen and Brush lines, then TAB "Center X Y" line
+// end. The radius is not written.
+class MIFPly : public MIFRunEntity<MIFPly, CFgnPly, MIFStylePly> {
   public:
     // Reader: the first polygon's points, pen and brush; label point = the
     // Center clause, else MIF_LabelPt of the ring, else (0, 0); radius 0;
@@ -45,26 +49,10 @@ class MIFPly : public MIFEntity<CFgnPly> {
            const char* layer);
     ~MIFPly() override;
 
-    // FgnErrReadOnly when read-only, else FgnErr3DNotSupported; nothing is added.
-    TFgnFmtErr AddPt(double x, double y, double z) override;
-    // Appends (x, y); FgnErrReadOnly when read-only, FgnErrFailed when out of memory.
-    TFgnFmtErr AddPt(double x, double y) override;
     // The label point, FgnErrNone.
     const CFgnPt* GetLabelPt(TFgnFmtErr& err) const override;
-    // The points as a list (MIFPtRun::List).
-    const std::list<const CFgnPt*>* GetPts(TFgnFmtErr& err) const override;
     // The corner radius (0 but for rounded rectangles and host values), FgnErrNone.
     double GetRadius(TFgnFmtErr& err) const override;
-    // The style, FgnErrNone.
-    const CFgnStylePly* GetStyle(TFgnFmtErr& err) const override;
-
-    // "Region 1" line end, TAB and the point count, line end, one "X Y" line
-    // per point, the Pen and Brush lines, then TAB "Center X Y" line end. The
-    // radius is not written.
-    TFgnFmtErr Print(std::ostream& os) const;
-
-    const MIFPtRun& Run() const noexcept { return m_Pts; }
-    MIFPtRun& Run() noexcept { return m_Pts; }
 
   protected:
     // Appends (p1.x, p1.y) (p1.x, p2.y) (p2.x, p2.y) (p2.x, p1.y) and, unless
@@ -73,14 +61,21 @@ class MIFPly : public MIFEntity<CFgnPly> {
     virtual void MIF_MakePtL(const mif_pt_t* p1, const mif_pt_t* p2, TFgnBool close);
 
   private:
-    MIFPtRun m_Pts;
-    MIFStylePly m_Style;
+    friend MIFRunEntity;
+    static constexpr const char* kRunHead = "Region 1\n\t";
+    TFgnFmtErr PrintEnd(std::ostream& os) const;
+
     MIFPt m_LabelPt;
     double m_dRadius;
 };
 
-// A region of several elements (point runs and arcs) with one style and a label point.
-class MIFCPly : public MIFEntity<CFgnCPly> {
+extern template class MIFRunEntity<MIFPly, CFgnPly, MIFStylePly>;
+
+// A region of several elements (point runs and arcs) with one style and a
+// label point. Print heads: "Region N" and, contiguous, "Region 1" with TAB
+// and the count of all points on the next line; the Pen and Brush lines and
+// the Center line end it.
+class MIFCPly : public MIFCompound<MIFCPly, CFgnCPly, MIFStylePly> {
   public:
     // Reader: one read-only point run per polygon, pen and brush; label point
     // = the Center clause, else MIF_LabelPt of the first polygon, else (0, 0);
@@ -91,40 +86,22 @@ class MIFCPly : public MIFEntity<CFgnCPly> {
             const char* layer, TFgnBool contiguous);
     ~MIFCPly() override;
 
-    // Appends an arc element with these values; FgnErrReadOnly when read-only,
-    // FgnErrFailed when out of memory.
-    TFgnFmtErr AddArcGeom(double cx, double cy, double startAngle, double endAngle, double radiusX,
-                          double radiusY, TFgnBool counterClockwise) override;
+    using MIFCompound::AddArcGeom;
     // FgnErrReadOnly when read-only, else FgnErrNotImplemented; nothing is added.
     TFgnFmtErr AddArcGeom(double cx, double cy, double cz, double startAngle, double endAngle,
                           double radiusX, double radiusY, TFgnBool counterClockwise) override;
-    // Appends an empty writable point run, owned by the region; null with
-    // FgnErrReadOnly when read-only, with FgnErrFailed when out of memory.
-    CFgnGeomPts* AddPtGeom(TFgnFmtErr& err) override;
-    // The owned element list, FgnErrNone.
-    const std::list<const CFgnGeom*>* GetGeometry(TFgnFmtErr& err) const override;
     // The label point, FgnErrNone.
     const CFgnPt* GetLabelPt(TFgnFmtErr& err) const override;
-    // The style, FgnErrNone.
-    const CFgnStylePly* GetStyle(TFgnFmtErr& err) const override;
-    // The contiguous mark, FgnErrNone.
-    TFgnBool IsContiguous(TFgnFmtErr& err) const override;
-
-    // Drops the point runs left without points (MIF_CleanGeomList).
-    void Clean() noexcept;
-    // Contiguous: PrintContig. Otherwise "Region N" line end, then per element
-    // TAB and its point count, line end, one "X Y" line per point; then the
-    // Pen and Brush lines and the Center line. Arcs are discretized at angleStep.
-    TFgnFmtErr Print(std::ostream& os, double angleStep) const;
-    // "Region 1", TAB and the count of all elements' points, the points as one
-    // ring, the Pen and Brush lines and the Center line.
-    TFgnFmtErr PrintContig(std::ostream& os, double angleStep) const;
 
   private:
-    MIFGeomList m_Geom;
-    MIFStylePly m_Style;
+    friend MIFCompound;
+    static constexpr const char* kMultipleHead = "Region ";
+    static constexpr const char* kContiguousHead = "Region 1\n\t";
+    TFgnFmtErr PrintEnd(std::ostream& os) const;
+
     MIFPt m_LabelPt;
-    TFgnBool m_bContiguous;
 };
+
+extern template class MIFCompound<MIFCPly, CFgnCPly, MIFStylePly>;
 
 #endif

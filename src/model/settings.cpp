@@ -1,5 +1,7 @@
 #include "model/settings.h"
+
 #include "common/text.h"
+#include "mifdriver/mif_writer.h"
 
 #include "platform/profile.h"
 #include "runtime/numbers.h"
@@ -15,8 +17,8 @@ const char default_file[] = "vurevi.ini";
 // The answer area shared by every MIFReadIni of a thread.
 thread_local char answer[kMIFSettingLimit + 1];
 
-char* copy_name(const char* file) {
-    return mifdriver::text_copy(file != nullptr && *file != '\0' ? file : default_file);
+const char* file_name(const char* file) {
+    return file != nullptr && *file != '\0' ? file : default_file;
 }
 
 // A missing settings reader answers as a missing file would.
@@ -48,20 +50,18 @@ bool replace_string(char** target, const char* value) {
 
 } // namespace
 
-MIFReadIni::MIFReadIni() : m_pszFile(copy_name(nullptr)) {}
+MIFReadIni::MIFReadIni() : m_pszFile(default_file) {}
 
-MIFReadIni::MIFReadIni(const char* file) : m_pszFile(copy_name(file)) {}
+MIFReadIni::MIFReadIni(const char* file) : m_pszFile(file_name(file)) {}
 
-MIFReadIni::~MIFReadIni() {
-    delete[] m_pszFile;
-}
+MIFReadIni::~MIFReadIni() {}
 
-char* MIFReadIni::GetFile() const {
-    return m_pszFile;
+const char* MIFReadIni::GetFile() const {
+    return m_pszFile.get();
 }
 
 void MIFReadIni::Reload() const {
-    m_Cache.Load(m_pszFile);
+    m_Cache.Load(m_pszFile.get());
     m_bRead = true;
 }
 
@@ -71,7 +71,7 @@ char* MIFReadIni::Read(const char* section, const char* key, const char* default
         m_Cache.Get(section, key, defaultValue, answer, sizeof answer);
     else
         mifdriver::platform::GetPrivateProfileStringA(section, key, defaultValue, answer,
-                                                      sizeof answer, m_pszFile);
+                                                      sizeof answer, m_pszFile.get());
     return answer;
 }
 
@@ -110,7 +110,7 @@ TFgnFmtErr MIF_ReadWriterSettings(MIFReadIni* ini, double* angle, char** coordsy
     double step = F_Atof(read(ini, "Arc Discretization", "Angle", "5.0"));
     if (angle != nullptr) *angle = step;
     if (coordsys != nullptr && !replace_string(coordsys, read(ini, "Coordinate System", "COORDSYS",
-                                                              "Coordsys Earth Projection 1,0")))
+                                                              MIFWriter::kDefaultCoordSys)))
         return FgnErrFailed;
     if (charset != nullptr &&
         !replace_string(charset, read(ini, "Character Set", "CHARSET", "WindowsLatin1")))

@@ -7,6 +7,7 @@
 #ifndef MIFDRIVER_MODEL_SETTINGS_H
 #define MIFDRIVER_MODEL_SETTINGS_H
 
+#include "common/owned_text.h"
 #include "mifdriver/fgn_types.h"
 #include "platform/profile.h"
 
@@ -27,7 +28,7 @@ class MIFReadIni {
     virtual ~MIFReadIni();
 
     // The file name, owned by the object.
-    char* GetFile() const;
+    const char* GetFile() const;
     // Reads the file again, once, for the lookups that follow (each LoadData
     // does this). Without it the first lookup reads the file. When memory
     // runs out the lookups scan the file each time instead; the answers are
@@ -39,7 +40,7 @@ class MIFReadIni {
     char* Read(const char* section, const char* key, const char* defaultValue) const;
 
   private:
-    char* m_pszFile; // owned, new[]
+    mifdriver::OwnedText m_pszFile;
     mutable mifdriver::platform::ProfileCache m_Cache;
     mutable bool m_bRead = false; // the file was read into m_Cache (or that failed)
 };
@@ -68,7 +69,7 @@ long SwapRedBlue(long value);
 
 // The writer's defaults: *angle = "Arc Discretization"/"Angle" (default
 // "5.0") as a number; *coordsys = a new[] copy of "Coordinate System"/
-// "COORDSYS" (default "Coordsys Earth Projection 1,0"); *charset = a new[]
+// "COORDSYS" (default MIFWriter::kDefaultCoordSys); *charset = a new[]
 // copy of "Character Set"/"CHARSET" (default "WindowsLatin1"). Each previous
 // string is delete[]d and replaced; the caller owns the new ones. Never
 // throws: FgnErrFailed when a copy cannot be allocated (that string and the

@@ -1,5 +1,4 @@
 #include "model/simple_entities.h"
-#include "common/text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,42 +25,31 @@ const double kDegToRad = 0.017453292519943295;
 // ---- shared entity conventions ------------------------------------------
 
 template <class Iface>
-MIFEntity<Iface>::MIFEntity(TFgnBool readOnly) : m_pszKey(new char[1]()), m_pszLayer(nullptr) {
+MIFEntity<Iface>::MIFEntity(TFgnBool readOnly) : m_pszKey("") {
     this->m_bReadOnly = readOnly;
 }
 
 template <class Iface>
-MIFEntity<Iface>::~MIFEntity() {
-    delete[] m_pszKey;
-    delete[] m_pszLayer;
-}
+MIFEntity<Iface>::~MIFEntity() {}
 
 template <class Iface>
 const char* MIFEntity<Iface>::GetKey(TFgnFmtErr& err) const {
     err = FgnErrNone;
-    return m_pszKey;
+    return m_pszKey.get();
 }
 
 template <class Iface>
 const char* MIFEntity<Iface>::GetLayer(TFgnFmtErr& err) const {
     err = FgnErrNone;
-    return m_pszLayer;
+    return m_pszLayer.get();
 }
 
 template <class Iface>
 void MIFEntity<Iface>::SetKey(const char* key, const char* layer) {
-    char* newKey = mifdriver::text_copy(key != nullptr ? key : "");
-    char* newLayer = nullptr;
-    try {
-        newLayer = mifdriver::text_copy(layer);
-    } catch (...) {
-        delete[] newKey;
-        throw;
-    }
-    std::swap(m_pszKey, newKey);
-    std::swap(m_pszLayer, newLayer);
-    delete[] newKey;
-    delete[] newLayer;
+    mifdriver::OwnedText newKey(key != nullptr ? key : "");
+    mifdriver::OwnedText newLayer(layer);
+    m_pszKey.swap(newKey);
+    m_pszLayer.swap(newLayer);
 }
 
 template class MIFEntity<CFgnPnt>;
@@ -175,28 +163,24 @@ const char* FirstLine(const mif_text_t* text) {
 } // namespace
 
 MIFText::MIFText(const mif_text_t* text, const char* key, MIFReadIni* ini)
-    : MIFEntity(FgnTrue), m_pszText(nullptr),
-      m_Pt(text != nullptr ? std::min(text->pt1.x, text->pt2.x) : 0.0,
-           text != nullptr ? std::min(text->pt1.y, text->pt2.y) : 0.0),
+    : MIFEntity(FgnTrue), m_Pt(text != nullptr ? std::min(text->pt1.x, text->pt2.x) : 0.0,
+                               text != nullptr ? std::min(text->pt1.y, text->pt2.y) : 0.0),
       // The justification is not taken: a one-line text is anchored at its lower-left corner.
       m_Style(text != nullptr ? text->font : nullptr, text != nullptr ? text->spacing : nullptr,
               nullptr, text != nullptr ? text->angle : nullptr,
               text != nullptr ? text->label : nullptr, ini) {
     SetKey(key, "0");
     if (text != nullptr) m_Style.SetSize(std::fabs(text->pt1.y - text->pt2.y) / 1.5);
-    m_pszText = mifdriver::text_copy(FirstLine(text)); // last: nothing after it can throw
+    m_pszText.assign(FirstLine(text));
 }
 
 MIFText::MIFText(const char* text, double x, double y, const MIFStyleText* style, const char* key,
                  const char* layer)
-    : MIFEntity(FgnFalse), m_pszText(nullptr), m_Pt(x, y), m_Style(style) {
+    : MIFEntity(FgnFalse), m_pszText(text), m_Pt(x, y), m_Style(style) {
     SetKey(key, layer);
-    m_pszText = mifdriver::text_copy(text);
 }
 
-MIFText::~MIFText() {
-    delete[] m_pszText;
-}
+MIFText::~MIFText() {}
 
 const CFgnPt* MIFText::GetPt(TFgnFmtErr& err) const {
     err = FgnErrNone;
@@ -210,13 +194,13 @@ const CFgnStyleText* MIFText::GetStyle(TFgnFmtErr& err) const {
 
 const char* MIFText::GetText(TFgnFmtErr& err) const {
     err = FgnErrNone;
-    return m_pszText;
+    return m_pszText.get();
 }
 
 TFgnFmtErr MIFText::Print(std::ostream& os) const {
     if (os.fail()) return FgnErrFailed;
     try {
-        const std::string text = MIF_EscapeText(m_pszText);
+        const std::string text = MIF_EscapeText(m_pszText.get());
         if (!MIF_QuotedTextFits(text)) return FgnErrFailed;
         os << "Text\n\t\"" << text << "\"\n\t";
 
@@ -231,7 +215,8 @@ TFgnFmtErr MIFText::Print(std::ostream& os) const {
         double x = m_Pt.GetX(err);
         double y = m_Pt.GetY(err);
         const double width =
-            static_cast<double>(m_pszText != nullptr ? std::strlen(m_pszText) : 0) * size;
+            static_cast<double>(m_pszText.get() != nullptr ? std::strlen(m_pszText.get()) : 0) *
+            size;
 
         // Offsets of the anchor from the lower-left corner, along the
         // baseline (dx) and across it (dy).
@@ -294,7 +279,7 @@ TFgnFmtErr MIFText::Print(std::ostream& os) const {
 // ---- MIFMText -------------------------------------------------------------
 
 MIFMText::MIFMText(const mif_text_t* text, const char* key, MIFReadIni* ini)
-    : MIFEntity(FgnTrue), m_pszText(nullptr), m_MinPt(text != nullptr ? &text->pt1 : nullptr),
+    : MIFEntity(FgnTrue), m_MinPt(text != nullptr ? &text->pt1 : nullptr),
       m_MaxPt(text != nullptr ? &text->pt2 : nullptr),
       m_Style(text != nullptr ? text->font : nullptr, text != nullptr ? text->spacing : nullptr,
               text != nullptr ? text->justify : nullptr, text != nullptr ? text->angle : nullptr,
@@ -317,19 +302,16 @@ MIFMText::MIFMText(const mif_text_t* text, const char* key, MIFReadIni* ini)
         const double height = std::fabs(text->pt1.y - text->pt2.y);
         m_Style.SetSize(height / (n + (n - 1) * (spacing - 1)) / 1.5);
     }
-    m_pszText = mifdriver::text_copy(joined.c_str());
+    m_pszText.assign(joined.c_str());
 }
 
 MIFMText::MIFMText(const char* text, double x1, double y1, double x2, double y2,
                    const MIFStyleText* style, const char* key, const char* layer)
-    : MIFEntity(FgnFalse), m_pszText(nullptr), m_MinPt(x1, y1), m_MaxPt(x2, y2), m_Style(style) {
+    : MIFEntity(FgnFalse), m_pszText(text), m_MinPt(x1, y1), m_MaxPt(x2, y2), m_Style(style) {
     SetKey(key, layer);
-    m_pszText = mifdriver::text_copy(text);
 }
 
-MIFMText::~MIFMText() {
-    delete[] m_pszText;
-}
+MIFMText::~MIFMText() {}
 
 const CFgnPt* MIFMText::GetMaxPt(TFgnFmtErr& err) const {
     err = FgnErrNone;
@@ -348,13 +330,13 @@ const CFgnStyleText* MIFMText::GetStyle(TFgnFmtErr& err) const {
 
 const char* MIFMText::GetText(TFgnFmtErr& err) const {
     err = FgnErrNone;
-    return m_pszText;
+    return m_pszText.get();
 }
 
 TFgnFmtErr MIFMText::Print(std::ostream& os) const {
     if (os.fail()) return FgnErrFailed;
     try {
-        const std::string text = MIF_EscapeText(m_pszText);
+        const std::string text = MIF_EscapeText(m_pszText.get());
         if (!MIF_QuotedTextFits(text)) return FgnErrFailed;
         os << "Text\n\t \"" << text << "\"\n";
         if (os.fail()) return FgnErrFailed;

@@ -17,6 +17,7 @@
 #ifndef MIFDRIVER_MODEL_SIMPLE_ENTITIES_H
 #define MIFDRIVER_MODEL_SIMPLE_ENTITIES_H
 
+#include "common/owned_text.h"
 #include "mifdriver/fgn_entity.h"
 #include "model/point.h"
 #include "model/settings.h"
@@ -52,8 +53,8 @@ class MIFEntity : public Iface {
     explicit MIFEntity(TFgnBool readOnly);
     ~MIFEntity() override;
 
-    char* m_pszKey;   // owned, new[]; never null
-    char* m_pszLayer; // owned, new[]; may be null
+    mifdriver::OwnedText m_pszKey;   // never null
+    mifdriver::OwnedText m_pszLayer; // may be null
 };
 
 extern template class MIFEntity<CFgnPnt>;
@@ -144,7 +145,7 @@ class MIFText : public MIFEntity<CFgnText> {
     TFgnFmtErr Print(std::ostream& os) const;
 
   private:
-    char* m_pszText; // owned, new[]; may be null
+    mifdriver::OwnedText m_pszText; // may be null
     MIFPt m_Pt;
     MIFStyleText m_Style;
 };
@@ -177,7 +178,7 @@ class MIFMText : public MIFEntity<CFgnMText> {
     TFgnFmtErr Print(std::ostream& os) const;
 
   private:
-    char* m_pszText; // owned, new[]; may be null
+    mifdriver::OwnedText m_pszText; // may be null
     MIFPt m_MinPt;
     MIFPt m_MaxPt;
     MIFStyleText m_Style;

@@ -1,8 +1,4 @@
 #include "model/styles.h"
-#include "common/text.h"
-
-#include <cstring>
-#include <memory>
 
 namespace {
 
@@ -22,10 +18,9 @@ TFgnFmtErr stream_result(const std::ostream& os) {
 // ---- MIFStylePnt ----------------------------------------------------------
 
 MIFStylePnt::MIFStylePnt(const mif_symbol_t* symbol, MIFReadIni* ini)
-    : m_pszSymbol(nullptr), m_lColor(0), m_nSize(0), m_dRotation(0.0), m_pIni(ini),
-      m_bDefined(FgnFalse) {
+    : m_lColor(0), m_nSize(0), m_dRotation(0.0), m_pIni(ini), m_bDefined(FgnFalse) {
     if (symbol == nullptr) return;
-    m_pszSymbol = mifdriver::text_copy(ImportSymbolShape(ini, symbol->shape));
+    m_pszSymbol.assign(ImportSymbolShape(ini, symbol->shape));
     m_lColor = SwapRedBlue(symbol->color);
     m_nSize = static_cast<short>(symbol->size);
     m_dRotation = symbol->rotation;
@@ -34,14 +29,13 @@ MIFStylePnt::MIFStylePnt(const mif_symbol_t* symbol, MIFReadIni* ini)
 
 MIFStylePnt::MIFStylePnt(const char* symbol, long color, short rotation, short size,
                          MIFReadIni* ini)
-    : m_pszSymbol(mifdriver::text_copy(symbol)), m_lColor(color), m_nSize(size),
-      m_dRotation(rotation), m_pIni(ini), m_bDefined(FgnTrue) {}
+    : m_pszSymbol(symbol), m_lColor(color), m_nSize(size), m_dRotation(rotation), m_pIni(ini),
+      m_bDefined(FgnTrue) {}
 
 MIFStylePnt::MIFStylePnt(const MIFStylePnt* other)
-    : m_pszSymbol(nullptr), m_lColor(0), m_nSize(0), m_dRotation(0.0), m_pIni(nullptr),
-      m_bDefined(FgnFalse) {
+    : m_lColor(0), m_nSize(0), m_dRotation(0.0), m_pIni(nullptr), m_bDefined(FgnFalse) {
     if (other == nullptr) return;
-    m_pszSymbol = mifdriver::text_copy(other->m_pszSymbol);
+    m_pszSymbol = other->m_pszSymbol;
     m_lColor = other->m_lColor == white ? 0 : other->m_lColor;
     m_nSize = other->m_nSize;
     m_dRotation = other->m_dRotation;
@@ -49,27 +43,7 @@ MIFStylePnt::MIFStylePnt(const MIFStylePnt* other)
     m_bDefined = other->m_bDefined;
 }
 
-MIFStylePnt::MIFStylePnt(const MIFStylePnt& other)
-    : CFgnStylePnt(other), m_pszSymbol(mifdriver::text_copy(other.m_pszSymbol)),
-      m_lColor(other.m_lColor), m_nSize(other.m_nSize), m_dRotation(other.m_dRotation),
-      m_pIni(other.m_pIni), m_bDefined(other.m_bDefined) {}
-
-MIFStylePnt& MIFStylePnt::operator=(const MIFStylePnt& other) {
-    if (this == &other) return *this;
-    char* symbol = mifdriver::text_copy(other.m_pszSymbol);
-    delete[] m_pszSymbol;
-    m_pszSymbol = symbol;
-    m_lColor = other.m_lColor;
-    m_nSize = other.m_nSize;
-    m_dRotation = other.m_dRotation;
-    m_pIni = other.m_pIni;
-    m_bDefined = other.m_bDefined;
-    return *this;
-}
-
-MIFStylePnt::~MIFStylePnt() {
-    delete[] m_pszSymbol;
-}
+MIFStylePnt::~MIFStylePnt() {}
 
 const char* MIFStylePnt::GetDefinition(long& color, double& rotation, short& size,
                                        TFgnFmtErr& err) const {
@@ -77,14 +51,14 @@ const char* MIFStylePnt::GetDefinition(long& color, double& rotation, short& siz
     rotation = m_dRotation;
     size = m_nSize;
     err = FgnErrNone;
-    return m_pszSymbol;
+    return m_pszSymbol.get();
 }
 
 TFgnFmtErr MIFStylePnt::Print(std::ostream& os) const {
     try {
         if (os.fail()) return FgnErrFailed;
         if (m_bDefined != FgnTrue) return FgnErrNoStyle;
-        int shape = ExportSymbolShape(m_pIni, m_pszSymbol);
+        int shape = ExportSymbolShape(m_pIni, m_pszSymbol.get());
         // The size goes out as read or given, so it survives a round trip.
         os << "\tSymbol (" << shape << ", " << mif_color(m_lColor, 0) << ", " << m_nSize << ")\n";
         return stream_result(os);
@@ -96,48 +70,29 @@ TFgnFmtErr MIFStylePnt::Print(std::ostream& os) const {
 // ---- MIFStyleLine ---------------------------------------------------------
 
 MIFStyleLine::MIFStyleLine(const mif_pen_t* pen, MIFReadIni* ini)
-    : m_nWidth(0), m_lColor(0), m_pszLinePattern(nullptr), m_pIni(ini), m_bDefined(FgnFalse) {
+    : m_nWidth(0), m_lColor(0), m_pIni(ini), m_bDefined(FgnFalse) {
     if (pen == nullptr) return;
-    m_pszLinePattern = mifdriver::text_copy(ImportLinePattern(ini, pen->pattern));
+    m_pszLinePattern.assign(ImportLinePattern(ini, pen->pattern));
     m_nWidth = static_cast<short>(pen->width);
     m_lColor = SwapRedBlue(pen->color);
     m_bDefined = FgnTrue;
 }
 
 MIFStyleLine::MIFStyleLine(short width, const char* linePattern, long color, MIFReadIni* ini)
-    : m_nWidth(width), m_lColor(color), m_pszLinePattern(mifdriver::text_copy(linePattern)),
-      m_pIni(ini), m_bDefined(FgnTrue) {}
+    : m_nWidth(width), m_lColor(color), m_pszLinePattern(linePattern), m_pIni(ini),
+      m_bDefined(FgnTrue) {}
 
 MIFStyleLine::MIFStyleLine(const MIFStyleLine* other)
-    : m_nWidth(0), m_lColor(0), m_pszLinePattern(nullptr), m_pIni(nullptr), m_bDefined(FgnFalse) {
+    : m_nWidth(0), m_lColor(0), m_pIni(nullptr), m_bDefined(FgnFalse) {
     if (other == nullptr || other->m_bDefined != FgnTrue) return;
     m_nWidth = other->m_nWidth;
     m_lColor = other->m_lColor == white ? 0 : other->m_lColor;
-    m_pszLinePattern = mifdriver::text_copy(other->m_pszLinePattern);
+    m_pszLinePattern = other->m_pszLinePattern;
     m_pIni = other->m_pIni;
     m_bDefined = FgnTrue;
 }
 
-MIFStyleLine::MIFStyleLine(const MIFStyleLine& other)
-    : CFgnStyleLine(other), m_nWidth(other.m_nWidth), m_lColor(other.m_lColor),
-      m_pszLinePattern(mifdriver::text_copy(other.m_pszLinePattern)), m_pIni(other.m_pIni),
-      m_bDefined(other.m_bDefined) {}
-
-MIFStyleLine& MIFStyleLine::operator=(const MIFStyleLine& other) {
-    if (this == &other) return *this;
-    char* pattern = mifdriver::text_copy(other.m_pszLinePattern);
-    delete[] m_pszLinePattern;
-    m_pszLinePattern = pattern;
-    m_nWidth = other.m_nWidth;
-    m_lColor = other.m_lColor;
-    m_pIni = other.m_pIni;
-    m_bDefined = other.m_bDefined;
-    return *this;
-}
-
-MIFStyleLine::~MIFStyleLine() {
-    delete[] m_pszLinePattern;
-}
+MIFStyleLine::~MIFStyleLine() {}
 
 TFgnFmtErr MIFStyleLine::GetDefinition(long& color, short& width) {
     color = m_lColor;
@@ -147,14 +102,14 @@ TFgnFmtErr MIFStyleLine::GetDefinition(long& color, short& width) {
 
 const char* MIFStyleLine::GetLinePattern(TFgnFmtErr& err) const {
     err = FgnErrNone;
-    return m_pszLinePattern;
+    return m_pszLinePattern.get();
 }
 
 TFgnFmtErr MIFStyleLine::Print(std::ostream& os) const {
     try {
         if (os.fail()) return FgnErrFailed;
         if (m_bDefined != FgnTrue) return FgnErrNoStyle;
-        int pattern = ExportLinePattern(m_pIni, m_pszLinePattern);
+        int pattern = ExportLinePattern(m_pIni, m_pszLinePattern.get());
         if (pattern < 1 || pattern > 77) pattern = 1;
         os << "\tPen (" << m_nWidth << ',' << pattern << ',' << mif_color(m_lColor, 0) << ")\n";
         return stream_result(os);
@@ -166,40 +121,30 @@ TFgnFmtErr MIFStyleLine::Print(std::ostream& os) const {
 // ---- MIFStylePly ----------------------------------------------------------
 
 MIFStylePly::MIFStylePly()
-    : m_pszLinePattern(nullptr), m_lLineColor(0), m_nLineWidth(0), m_pszFillPattern(nullptr),
-      m_lForeColor(0), m_lBackColor(0), m_pIni(nullptr), m_bDefined(FgnFalse) {}
+    : m_lLineColor(0), m_nLineWidth(0), m_lForeColor(0), m_lBackColor(0), m_pIni(nullptr),
+      m_bDefined(FgnFalse) {}
 
 MIFStylePly::MIFStylePly(const mif_brush_t* brush, const mif_pen_t* pen, MIFReadIni* ini)
     : MIFStylePly() {
     m_pIni = ini;
     m_bDefined = brush != nullptr || pen != nullptr ? FgnTrue : FgnFalse;
-    std::unique_ptr<char[]> fill;
     if (brush != nullptr) {
-        fill.reset(mifdriver::text_copy(ImportFillPattern(ini, brush->pattern)));
+        m_pszFillPattern.assign(ImportFillPattern(ini, brush->pattern));
         m_lForeColor = SwapRedBlue(brush->forecolor);
         m_lBackColor = SwapRedBlue(brush->backcolor);
     }
     if (pen != nullptr) {
-        m_pszLinePattern = mifdriver::text_copy(ImportLinePattern(ini, pen->pattern));
+        m_pszLinePattern.assign(ImportLinePattern(ini, pen->pattern));
         m_lLineColor = SwapRedBlue(pen->color);
         m_nLineWidth = static_cast<short>(pen->width);
     }
-    m_pszFillPattern = fill.release();
 }
 
 MIFStylePly::MIFStylePly(short lineWidth, const char* linePattern, long lineColor,
                          const char* fillPattern, long foreColor, long backColor, MIFReadIni* ini)
-    : MIFStylePly() {
-    std::unique_ptr<char[]> line(mifdriver::text_copy(linePattern));
-    m_pszFillPattern = mifdriver::text_copy(fillPattern);
-    m_pszLinePattern = line.release();
-    m_lLineColor = lineColor;
-    m_nLineWidth = lineWidth;
-    m_lForeColor = foreColor;
-    m_lBackColor = backColor;
-    m_pIni = ini;
-    m_bDefined = FgnTrue;
-}
+    : m_pszLinePattern(linePattern), m_lLineColor(lineColor), m_nLineWidth(lineWidth),
+      m_pszFillPattern(fillPattern), m_lForeColor(foreColor), m_lBackColor(backColor), m_pIni(ini),
+      m_bDefined(FgnTrue) {}
 
 MIFStylePly::MIFStylePly(const MIFStylePly* other) : MIFStylePly() {
     if (other == nullptr || other->m_bDefined != FgnTrue) return;
@@ -207,42 +152,7 @@ MIFStylePly::MIFStylePly(const MIFStylePly* other) : MIFStylePly() {
     if (m_lLineColor == white) m_lLineColor = 0;
 }
 
-MIFStylePly::MIFStylePly(const MIFStylePly& other)
-    : CFgnStylePly(other), m_pszLinePattern(nullptr), m_lLineColor(0), m_nLineWidth(0),
-      m_pszFillPattern(nullptr), m_lForeColor(0), m_lBackColor(0), m_pIni(nullptr),
-      m_bDefined(FgnFalse) {
-    std::unique_ptr<char[]> line(mifdriver::text_copy(other.m_pszLinePattern));
-    m_pszFillPattern = mifdriver::text_copy(other.m_pszFillPattern);
-    m_pszLinePattern = line.release();
-    m_lLineColor = other.m_lLineColor;
-    m_nLineWidth = other.m_nLineWidth;
-    m_lForeColor = other.m_lForeColor;
-    m_lBackColor = other.m_lBackColor;
-    m_pIni = other.m_pIni;
-    m_bDefined = other.m_bDefined;
-}
-
-MIFStylePly& MIFStylePly::operator=(const MIFStylePly& other) {
-    if (this == &other) return *this;
-    std::unique_ptr<char[]> line(mifdriver::text_copy(other.m_pszLinePattern));
-    char* fill = mifdriver::text_copy(other.m_pszFillPattern);
-    delete[] m_pszLinePattern;
-    delete[] m_pszFillPattern;
-    m_pszLinePattern = line.release();
-    m_pszFillPattern = fill;
-    m_lLineColor = other.m_lLineColor;
-    m_nLineWidth = other.m_nLineWidth;
-    m_lForeColor = other.m_lForeColor;
-    m_lBackColor = other.m_lBackColor;
-    m_pIni = other.m_pIni;
-    m_bDefined = other.m_bDefined;
-    return *this;
-}
-
-MIFStylePly::~MIFStylePly() {
-    delete[] m_pszLinePattern;
-    delete[] m_pszFillPattern;
-}
+MIFStylePly::~MIFStylePly() {}
 
 TFgnFmtErr MIFStylePly::GetDefinition(long& lineColor, long& foreColor, long& backColor,
                                       short& lineWidth) {
@@ -255,12 +165,12 @@ TFgnFmtErr MIFStylePly::GetDefinition(long& lineColor, long& foreColor, long& ba
 
 const char* MIFStylePly::GetFillPattern(TFgnFmtErr& err) const {
     err = FgnErrNone;
-    return m_pszFillPattern;
+    return m_pszFillPattern.get();
 }
 
 const char* MIFStylePly::GetLinePattern(TFgnFmtErr& err) const {
     err = FgnErrNone;
-    return m_pszLinePattern;
+    return m_pszLinePattern.get();
 }
 
 TFgnFmtErr MIFStylePly::Print(std::ostream& os) const {
@@ -269,14 +179,14 @@ TFgnFmtErr MIFStylePly::Print(std::ostream& os) const {
         if (m_bDefined != FgnTrue) return FgnErrNoStyle;
         // Only the clauses the style holds: a made-up "Pen (0, 0, 0)" for a
         // region read with a Brush alone is refused by strict readers.
-        if (m_pszLinePattern != nullptr) {
-            int pattern = ExportLinePattern(m_pIni, m_pszLinePattern);
+        if (m_pszLinePattern.get() != nullptr) {
+            int pattern = ExportLinePattern(m_pIni, m_pszLinePattern.get());
             os << "\tPen (" << m_nLineWidth << ", " << pattern << ", " << mif_color(m_lLineColor, 0)
                << ")\n";
             if (os.fail()) return FgnErrFailed;
         }
-        if (m_pszFillPattern != nullptr) {
-            int fill = ExportFillPattern(m_pIni, m_pszFillPattern);
+        if (m_pszFillPattern.get() != nullptr) {
+            int fill = ExportFillPattern(m_pIni, m_pszFillPattern.get());
             os << "\tBrush (" << fill << ", " << mif_color(m_lForeColor, 0) << ", "
                << mif_color(m_lBackColor, white) << ")\n";
         }

@@ -16,11 +16,12 @@
 // - Print returns FgnErrFailed when the stream is failed before (except
 //   MIFStyleBlk) or after writing, else FgnErrNone. It uses the stream's
 //   number formatting and never throws.
-// - Names are owned copies (new[]); constructors may throw std::bad_alloc.
+// - Names are owned copies; constructors and copies may throw std::bad_alloc.
 // - Beware MIFStyleBlk(0, ini): a literal 0 is also a null pointer; write 0L.
 #ifndef MIFDRIVER_MODEL_STYLES_H
 #define MIFDRIVER_MODEL_STYLES_H
 
+#include "common/owned_text.h"
 #include "mifdriver/fgn_style.h"
 #include "model/settings.h"
 #include "parser/records.h"
@@ -38,8 +39,8 @@ class MIFStylePnt : public CFgnStylePnt {
     // Copy for embedding; null gives the undefined style; white (0xFFFFFF) becomes 0.
     explicit MIFStylePnt(const MIFStylePnt* other);
     // Exact copy (colour unchanged).
-    MIFStylePnt(const MIFStylePnt& other);
-    MIFStylePnt& operator=(const MIFStylePnt& other);
+    MIFStylePnt(const MIFStylePnt& other) = default;
+    MIFStylePnt& operator=(const MIFStylePnt& other) = default;
     ~MIFStylePnt() override;
 
     // Colour, rotation and size, FgnErrNone; returns the symbol name (may be null).
@@ -52,7 +53,7 @@ class MIFStylePnt : public CFgnStylePnt {
     TFgnFmtErr Print(std::ostream& os) const;
 
   private:
-    char* m_pszSymbol;
+    mifdriver::OwnedText m_pszSymbol;
     long m_lColor;
     short m_nSize;
     double m_dRotation;
@@ -70,8 +71,8 @@ class MIFStyleLine : public CFgnStyleLine {
     // Copy for embedding; null gives the undefined style; white becomes 0.
     explicit MIFStyleLine(const MIFStyleLine* other);
     // Exact copy.
-    MIFStyleLine(const MIFStyleLine& other);
-    MIFStyleLine& operator=(const MIFStyleLine& other);
+    MIFStyleLine(const MIFStyleLine& other) = default;
+    MIFStyleLine& operator=(const MIFStyleLine& other) = default;
     ~MIFStyleLine() override;
 
     // Colour and width; FgnErrNone.
@@ -87,7 +88,7 @@ class MIFStyleLine : public CFgnStyleLine {
   private:
     short m_nWidth;
     long m_lColor;
-    char* m_pszLinePattern;
+    mifdriver::OwnedText m_pszLinePattern;
     MIFReadIni* m_pIni;
     TFgnBool m_bDefined;
 };
@@ -106,8 +107,8 @@ class MIFStylePly : public CFgnStylePly {
     // becomes 0, fill colours are kept.
     explicit MIFStylePly(const MIFStylePly* other);
     // Exact copy.
-    MIFStylePly(const MIFStylePly& other);
-    MIFStylePly& operator=(const MIFStylePly& other);
+    MIFStylePly(const MIFStylePly& other) = default;
+    MIFStylePly& operator=(const MIFStylePly& other) = default;
     ~MIFStylePly() override;
 
     // The three colours and the border width; FgnErrNone.
@@ -126,10 +127,10 @@ class MIFStylePly : public CFgnStylePly {
     TFgnFmtErr Print(std::ostream& os) const;
 
   private:
-    char* m_pszLinePattern;
+    mifdriver::OwnedText m_pszLinePattern;
     long m_lLineColor;
     short m_nLineWidth;
-    char* m_pszFillPattern;
+    mifdriver::OwnedText m_pszFillPattern;
     long m_lForeColor;
     long m_lBackColor;
     MIFReadIni* m_pIni;

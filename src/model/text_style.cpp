@@ -1,5 +1,4 @@
 #include "model/text_style.h"
-#include "common/text.h"
 
 #include "model/text_escape.h"
 
@@ -29,12 +28,12 @@ MIFStyleText::MIFStyleText(const mif_font_t* font, const mif_spacing_t* spacing,
                            const mif_label_t* label, MIFReadIni* ini)
     : m_dSize(0.0), m_lForeColor(0), m_lBackColor(0), m_bBold(FgnFalse), m_bItalic(FgnFalse),
       m_bUnderline(FgnFalse), m_eJustification(FgnJustMifLeft), m_dAngle(0.0), m_dSpacing(1.0),
-      m_pszFont(nullptr), m_pIni(ini), m_bDefined(FgnFalse), m_bHasBackColor(FgnFalse) {
+      m_pIni(ini), m_bDefined(FgnFalse), m_bHasBackColor(FgnFalse) {
     bool any = font != nullptr || spacing != nullptr || justify != nullptr || angle != nullptr ||
                label != nullptr;
     m_bDefined = flag(any);
     if (font != nullptr) {
-        m_pszFont = mifdriver::text_copy(font->name);
+        m_pszFont.assign(font->name);
         m_bBold = flag((font->style & 1) != 0);
         m_bItalic = flag((font->style & 2) != 0);
         m_bUnderline = flag((font->style & 4) != 0);
@@ -59,14 +58,13 @@ MIFStyleText::MIFStyleText(const char* font, TFgnBool bold, TFgnBool italic, TFg
                            MIFReadIni* ini)
     : m_dSize(size), m_lForeColor(foreColor), m_lBackColor(backColor), m_bBold(bold),
       m_bItalic(italic), m_bUnderline(underline), m_eJustification(justification), m_dAngle(angle),
-      m_dSpacing(spacing), m_pszFont(mifdriver::text_copy(font)), m_pIni(ini), m_bDefined(FgnTrue),
+      m_dSpacing(spacing), m_pszFont(font), m_pIni(ini), m_bDefined(FgnTrue),
       m_bHasBackColor(FgnTrue) {}
 
 MIFStyleText::MIFStyleText(const MIFStyleText* other)
     : m_dSize(0.0), m_lForeColor(0), m_lBackColor(white), m_bBold(FgnFalse), m_bItalic(FgnFalse),
       m_bUnderline(FgnFalse), m_eJustification(static_cast<TFgnJustification>(0)), m_dAngle(0.0),
-      m_dSpacing(0.0), m_pszFont(nullptr), m_pIni(nullptr), m_bDefined(FgnFalse),
-      m_bHasBackColor(FgnFalse) {
+      m_dSpacing(0.0), m_pIni(nullptr), m_bDefined(FgnFalse), m_bHasBackColor(FgnFalse) {
     if (other == nullptr || other->m_bDefined != FgnTrue) return;
     *this = *other;
     // Text in the colour of its background would be invisible.
@@ -78,37 +76,7 @@ MIFStyleText::MIFStyleText(const MIFStyleText* other)
     }
 }
 
-MIFStyleText::MIFStyleText(const MIFStyleText& other)
-    : CFgnStyleText(other), m_dSize(other.m_dSize), m_lForeColor(other.m_lForeColor),
-      m_lBackColor(other.m_lBackColor), m_bBold(other.m_bBold), m_bItalic(other.m_bItalic),
-      m_bUnderline(other.m_bUnderline), m_eJustification(other.m_eJustification),
-      m_dAngle(other.m_dAngle), m_dSpacing(other.m_dSpacing),
-      m_pszFont(mifdriver::text_copy(other.m_pszFont)), m_pIni(other.m_pIni),
-      m_bDefined(other.m_bDefined), m_bHasBackColor(other.m_bHasBackColor) {}
-
-MIFStyleText& MIFStyleText::operator=(const MIFStyleText& other) {
-    if (this == &other) return *this;
-    char* font = mifdriver::text_copy(other.m_pszFont);
-    delete[] m_pszFont;
-    m_pszFont = font;
-    m_dSize = other.m_dSize;
-    m_lForeColor = other.m_lForeColor;
-    m_lBackColor = other.m_lBackColor;
-    m_bBold = other.m_bBold;
-    m_bItalic = other.m_bItalic;
-    m_bUnderline = other.m_bUnderline;
-    m_eJustification = other.m_eJustification;
-    m_dAngle = other.m_dAngle;
-    m_dSpacing = other.m_dSpacing;
-    m_pIni = other.m_pIni;
-    m_bDefined = other.m_bDefined;
-    m_bHasBackColor = other.m_bHasBackColor;
-    return *this;
-}
-
-MIFStyleText::~MIFStyleText() {
-    delete[] m_pszFont;
-}
+MIFStyleText::~MIFStyleText() {}
 
 TFgnFmtErr MIFStyleText::GetDefinition(double& size, long& foreColor, long& backColor,
                                        TFgnBool& bold, TFgnBool& italic, TFgnBool& underline,
@@ -128,17 +96,17 @@ TFgnFmtErr MIFStyleText::GetDefinition(double& size, long& foreColor, long& back
 
 const char* MIFStyleText::GetFont(TFgnFmtErr& err) const {
     err = FgnErrNone;
-    return m_pszFont;
+    return m_pszFont.get();
 }
 
 TFgnFmtErr MIFStyleText::Print(std::ostream& os) const {
     try {
         if (os.fail()) return FgnErrFailed;
         if (m_bDefined != FgnTrue) return FgnErrNoStyle;
-        if (m_pszFont != nullptr) {
+        if (m_pszFont.get() != nullptr) {
             int style = (m_bBold == FgnTrue ? 1 : 0) + (m_bItalic == FgnTrue ? 2 : 0) +
                         (m_bUnderline == FgnTrue ? 4 : 0);
-            const std::string font = MIF_EscapeText(m_pszFont);
+            const std::string font = MIF_EscapeText(m_pszFont.get());
             if (!MIF_QuotedTextFits(font)) return FgnErrFailed;
             os << "\tFont (\"" << font << "\"," << style << ",0,"
                << SwapRedBlue(m_lForeColor < 0 ? 0 : m_lForeColor);

@@ -6,6 +6,7 @@
 #ifndef MIFDRIVER_MODEL_TEXT_STYLE_H
 #define MIFDRIVER_MODEL_TEXT_STYLE_H
 
+#include "common/owned_text.h"
 #include "mifdriver/fgn_style.h"
 #include "model/settings.h"
 #include "parser/records.h"
@@ -31,9 +32,9 @@ class MIFStyleText : public CFgnStyleText {
     // reader. Defined: every field, then equal colours are separated (white
     // on white becomes black on white; other equal pairs get a white back).
     explicit MIFStyleText(const MIFStyleText* other);
-    // Exact copy.
-    MIFStyleText(const MIFStyleText& other);
-    MIFStyleText& operator=(const MIFStyleText& other);
+    // Exact copy. May throw std::bad_alloc.
+    MIFStyleText(const MIFStyleText& other) = default;
+    MIFStyleText& operator=(const MIFStyleText& other) = default;
     ~MIFStyleText() override;
 
     // All nine values; FgnErrNone.
@@ -66,7 +67,7 @@ class MIFStyleText : public CFgnStyleText {
     TFgnJustification m_eJustification;
     double m_dAngle;
     double m_dSpacing;
-    char* m_pszFont; // owned, new[]
+    mifdriver::OwnedText m_pszFont;
     MIFReadIni* m_pIni;
     TFgnBool m_bDefined;
     TFgnBool m_bHasBackColor;

@@ -1,6 +1,7 @@
-// The reader: loading and unloading a file pair, the object, table and block
-// iterations, the fixed answers, the extents and the error triple. Building
-// entities and their keys is in reader_entities.cpp.
+// The reader: loading and unloading a file pair (the private key view of the
+// .MID included), the object, table and block iterations, the fixed answers,
+// the extents and the error triple. Building entities and their keys is in
+// reader_entities.cpp, which this file calls and which does not call back.
 //
 // Every public operation runs under the interface guard: a stop of the
 // runtime or an exception fails that call and leaves the reader in a state
@@ -218,6 +219,32 @@ int MIFReader::MR_OpenMID(const char* path) {
     if (m_pMidSrc == nullptr) return 0;
     MR_NextMID();
     return 1;
+}
+
+int MIFReader::MR_OpenKey(const char* midPath) {
+    m_nKeyClmn = 0;
+    m_nKeyType = 0;
+    if (midPath == nullptr) return 1;
+    for (int i = 0; i < m_pHdr->ncols; i++) {
+        const mif_col_t* col = m_pHdr->cols[i];
+        if (col != nullptr && mifdriver::ascii_compare_nocase(col->name, "MAPKEY") == 0) {
+            m_nKeyClmn = i + 1;
+            m_nKeyType = col->type;
+            break;
+        }
+    }
+    if (m_nKeyClmn == 0) return 1;
+    m_pKeySrc = MR_OpenMidSource(midPath);
+    if (m_pKeySrc == nullptr) return 0;
+    m_pKeyTbl = new MIFTbl(m_pHdr, m_pKeySrc);
+    return 1;
+}
+
+void MIFReader::MR_CloseKey() {
+    delete m_pKeyTbl;
+    m_pKeyTbl = nullptr;
+    mid_close(m_pKeySrc);
+    m_pKeySrc = nullptr;
 }
 
 int MIFReader::MR_NextMID() {

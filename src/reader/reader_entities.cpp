@@ -4,20 +4,21 @@
 // of sections, polygons or lines) calls for. Its key ties it to a .MID row:
 // either the object's number in the section, or the MAPKEY value of the row
 // with the same number. For the second scheme the reader keeps its own view
-// of the .MID (a second source and table over the same file) that advances
-// exactly once per entity built, so the host can step, rewind or drop the
-// table it sees without disturbing the keys.
+// of the .MID (a second source and table over the same file, opened and
+// closed with the others in reader.cpp) that advances exactly once per entity
+// built, so the host can step, rewind or drop the table it sees without
+// disturbing the keys.
+//
+// This file calls nothing of reader.cpp; reader.cpp calls into it.
 //
 // Numbers become key text as "%d" and "%.16g" would print them in the C
 // locale, whatever locale the host process has set.
-#include "common/text.h"
 #include "mifdriver/mif_reader.h"
 
 #include "model/arcs.h"
 #include "model/polylines.h"
 #include "model/regions.h"
 #include "model/simple_entities.h"
-#include "parser/mid.h"
 #include "parser/records.h"
 #include "table/table.h"
 
@@ -42,11 +43,6 @@ bool format_key(int value, char* buffer, size_t size) noexcept {
     if (r.ec != std::errc()) return false;
     *r.ptr = 0;
     return true;
-}
-
-// Byte by byte, ASCII letters without regard to case, whatever the locale.
-bool same_name(const char* a, const char* b) noexcept {
-    return a != nullptr && b != nullptr && mifdriver::ascii_compare_nocase(a, b) == 0;
 }
 
 // The value of a field whose interface is Iface; false when the field is of
@@ -164,32 +160,6 @@ int MIFReader::MR_CreateObject(mif_obj* obj) {
     m_pCurEntity = entity;
     if (m_nKeyClmn != 0) m_pKeyTbl->StepRow();
     return 1;
-}
-
-int MIFReader::MR_OpenKey(const char* midPath) {
-    m_nKeyClmn = 0;
-    m_nKeyType = 0;
-    if (midPath == nullptr) return 1;
-    for (int i = 0; i < m_pHdr->ncols; i++) {
-        const mif_col_t* col = m_pHdr->cols[i];
-        if (col != nullptr && same_name(col->name, "MAPKEY")) {
-            m_nKeyClmn = i + 1;
-            m_nKeyType = col->type;
-            break;
-        }
-    }
-    if (m_nKeyClmn == 0) return 1;
-    m_pKeySrc = MR_OpenMidSource(midPath);
-    if (m_pKeySrc == nullptr) return 0;
-    m_pKeyTbl = new MIFTbl(m_pHdr, m_pKeySrc);
-    return 1;
-}
-
-void MIFReader::MR_CloseKey() {
-    delete m_pKeyTbl;
-    m_pKeyTbl = nullptr;
-    mid_close(m_pKeySrc);
-    m_pKeySrc = nullptr;
 }
 
 const char* MIFReader::MR_GetKey() {

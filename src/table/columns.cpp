@@ -1,13 +1,10 @@
 // Columns: built from a header column record or from the host's values.
 #include "table/columns.h"
-#include "common/text.h"
 
 #include <climits>
 #include <cstring>
 
 namespace {
-
-using mifdriver::text_copy;
 
 // The record of column index, or null when the header has none there.
 const mif_col_t* column_record(int index, const mif_hdr_t* hdr) {
@@ -51,20 +48,17 @@ int record_decimals(int index, const mif_hdr_t* hdr) {
 } // namespace
 
 MIFClmn::MIFClmn(const char* name, TFgnBool key, TFgnBool indexed)
-    : m_bIndexed(indexed), m_bKey(key), m_pszName(text_copy(name)) {}
+    : m_bIndexed(indexed), m_bKey(key), m_pszName(name) {}
 
-MIFClmn::MIFClmn(int index, mif_hdr_t* hdr)
-    : m_bIndexed(FgnFalse), m_bKey(FgnFalse), m_pszName(nullptr) {
+MIFClmn::MIFClmn(int index, mif_hdr_t* hdr) : m_bIndexed(FgnFalse), m_bKey(FgnFalse) {
     const mif_col_t* col = column_record(index, hdr);
     if (col == nullptr) return;
-    m_pszName = text_copy(col->name);
+    m_pszName.assign(col->name);
     m_bIndexed = is_indexed(index, hdr) ? FgnTrue : FgnFalse;
     m_bKey = is_mapkey(col->name) ? FgnTrue : FgnFalse;
 }
 
-MIFClmn::~MIFClmn() {
-    delete[] m_pszName;
-}
+MIFClmn::~MIFClmn() {}
 
 TFgnBool MIFClmn::GetIndexed(TFgnFmtErr& err) {
     err = FgnErrNone;
@@ -78,7 +72,7 @@ TFgnBool MIFClmn::GetKey(TFgnFmtErr& err) {
 
 const char* MIFClmn::GetName(TFgnFmtErr& err) const {
     err = FgnErrNone;
-    return m_pszName;
+    return m_pszName.get();
 }
 
 // The three shared operations of a concrete column forward to MIFClmn.

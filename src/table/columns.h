@@ -13,6 +13,7 @@
 #ifndef MIFDRIVER_TABLE_COLUMNS_H
 #define MIFDRIVER_TABLE_COLUMNS_H
 
+#include "common/owned_text.h"
 #include "mifdriver/fgn_table.h"
 #include "parser/records.h"
 
@@ -36,9 +37,9 @@ class MIFClmn {
     virtual const char* GetName(TFgnFmtErr& err) const;
 
   protected:
-    TFgnBool m_bIndexed; // the column is indexed
-    TFgnBool m_bKey;     // the column links rows to objects
-    char* m_pszName;     // owned, new[]; null only for a null host name
+    TFgnBool m_bIndexed;            // the column is indexed
+    TFgnBool m_bKey;                // the column links rows to objects
+    mifdriver::OwnedText m_pszName; // null only for a null host name
 };
 
 // Smallint.

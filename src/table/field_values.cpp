@@ -1,6 +1,5 @@
 // Field values: conversions from .MID text and the host's values.
 #include "table/field_values.h"
-#include "common/text.h"
 
 #include "runtime/numbers.h"
 
@@ -9,8 +8,6 @@
 #include <new>
 
 namespace {
-
-using mifdriver::text_copy;
 
 bool is_c_space(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -172,51 +169,38 @@ TFgnFmtErr MIFDataDbl::SetData(double value) {
 
 // ---- Date
 
-MIFDataDte::MIFDataDte() : m_pszDate(new char[MIF_DATE_SIZE]) {
-    m_pszDate[0] = 0;
+MIFDataDte::MIFDataDte() : m_szDate() {}
+
+MIFDataDte::MIFDataDte(const char* text) {
+    convert_date(text, m_szDate);
 }
 
-MIFDataDte::MIFDataDte(const char* text) : m_pszDate(new char[MIF_DATE_SIZE]) {
-    convert_date(text, m_pszDate);
-}
-
-MIFDataDte::~MIFDataDte() {
-    delete[] m_pszDate;
-}
+MIFDataDte::~MIFDataDte() {}
 
 const char* MIFDataDte::GetData(TFgnFmtErr& err) const {
     err = FgnErrNone;
-    return m_pszDate;
+    return m_szDate;
 }
 
 TFgnFmtErr MIFDataDte::SetData(const char* text) {
     // The buffer has a fixed size; converting in place needs no allocation
     // and so cannot fail for want of memory.
-    return convert_date(text, m_pszDate) ? FgnErrNone : FgnErrFailed;
+    return convert_date(text, m_szDate) ? FgnErrNone : FgnErrFailed;
 }
 
 // ---- Char
 
-MIFDataChar::MIFDataChar() : m_pszText(nullptr) {}
-MIFDataChar::MIFDataChar(const char* text) : m_pszText(text_copy(text)) {}
-MIFDataChar::~MIFDataChar() {
-    delete[] m_pszText;
-}
+MIFDataChar::MIFDataChar() {}
+MIFDataChar::MIFDataChar(const char* text) : m_pszText(text) {}
+MIFDataChar::~MIFDataChar() {}
 
 const char* MIFDataChar::GetData(TFgnFmtErr& err) const {
     err = FgnErrNone;
-    return m_pszText;
+    return m_pszText.get();
 }
 
 TFgnFmtErr MIFDataChar::SetData(const char* text) {
-    char* copy = nullptr;
-    if (text != nullptr) {
-        copy = mifdriver::text_copy_nothrow(text);
-        if (copy == nullptr) return FgnErrFailed;
-    }
-    delete[] m_pszText;
-    m_pszText = copy;
-    return FgnErrNone;
+    return m_pszText.assign_nothrow(text) ? FgnErrNone : FgnErrFailed;
 }
 
 // ---- Logical

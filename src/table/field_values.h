@@ -22,6 +22,7 @@
 #ifndef MIFDRIVER_TABLE_FIELD_VALUES_H
 #define MIFDRIVER_TABLE_FIELD_VALUES_H
 
+#include "common/owned_text.h"
 #include "mifdriver/fgn_table.h"
 
 #include <cstdint>
@@ -130,7 +131,7 @@ class MIFDataDte : public CFgnTblDataDte {
     virtual TFgnFmtErr SetData(const char* text);
 
   private:
-    char* m_pszDate; // owned, new[], MIF_DATE_SIZE bytes
+    char m_szDate[MIF_DATE_SIZE];
 };
 
 // Text value.
@@ -150,7 +151,7 @@ class MIFDataChar : public CFgnTblDataChar {
     virtual TFgnFmtErr SetData(const char* text);
 
   private:
-    char* m_pszText; // owned, new[]; may be null
+    mifdriver::OwnedText m_pszText; // may be null
 };
 
 // Logical value: 1 true, 0 false.

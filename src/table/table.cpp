@@ -39,12 +39,12 @@ struct row_deleter {
 // ---- construction
 
 MIFTbl::MIFTbl(mif_hdr_t* hdr, void* midSource)
-    : m_pSrc(static_cast<mid_src*>(midSource)), m_bRowsDone(0), m_pszName(nullptr),
-      m_pNewRow(nullptr), m_bRowsStarted(0), m_bRowOpen(0), m_nRowNum(1), m_bGenKey(0),
-      m_bAllLayers(1), m_nMagicClmn(-1), m_bMagicValid(0) {
+    : m_pSrc(static_cast<mid_src*>(midSource)), m_bRowsDone(0), m_pNewRow(nullptr),
+      m_bRowsStarted(0), m_bRowOpen(0), m_nRowNum(1), m_bGenKey(0), m_bAllLayers(1),
+      m_nMagicClmn(-1), m_bMagicValid(0) {
     m_bReadOnly = FgnTrue;
     try {
-        m_pszName = text_copy(hdr != nullptr ? hdr->name : nullptr);
+        m_pszName.assign(hdr != nullptr ? hdr->name : nullptr);
         int ncols = hdr != nullptr && hdr->cols != nullptr ? hdr->ncols : 0;
         bool haveKey = false;
         for (int i = 0; i < ncols; ++i) {
@@ -64,7 +64,6 @@ MIFTbl::MIFTbl(mif_hdr_t* hdr, void* midSource)
         }
     } catch (...) {
         for (const CFgnTblClmn* c : m_Clmns) delete c;
-        delete[] m_pszName;
         throw;
     }
     m_nRowNum = 1;
@@ -76,24 +75,19 @@ MIFTbl::MIFTbl(mif_hdr_t* hdr, void* midSource)
 }
 
 MIFTbl::MIFTbl(const char* name, TFgnBool allLayers)
-    : m_pSrc(nullptr), m_bRowsDone(1), m_pszName(text_copy(name)), m_pNewRow(nullptr),
-      m_bRowsStarted(0), m_bRowOpen(0), m_nRowNum(1), m_bGenKey(0),
-      m_bAllLayers(allLayers == FgnTrue ? 1 : 0), m_nMagicClmn(-1), m_bMagicValid(0) {
+    : m_pSrc(nullptr), m_bRowsDone(1), m_pszName(name), m_pNewRow(nullptr), m_bRowsStarted(0),
+      m_bRowOpen(0), m_nRowNum(1), m_bGenKey(0), m_bAllLayers(allLayers == FgnTrue ? 1 : 0),
+      m_nMagicClmn(-1), m_bMagicValid(0) {
     m_bReadOnly = FgnFalse;
     m_Out.imbue(std::locale::classic());
     // An existing FIFO or device is left alone (the save then fails): opening
     // a FIFO for writing would wait for a reader.
-    try {
-        if (m_pszName != nullptr && !mifdriver::platform::IsNonRegularFile(m_pszName))
-            mifdriver::platform::OpenOutputFile(m_Out, m_pszName);
-    } catch (...) { // no room for the stream's buffer: the destructor will not run
-        delete[] m_pszName;
-        throw;
-    }
+    const char* path = m_pszName.get();
+    if (path != nullptr && !mifdriver::platform::IsNonRegularFile(path))
+        mifdriver::platform::OpenOutputFile(m_Out, path);
 }
 
 MIFTbl::~MIFTbl() {
-    delete[] m_pszName;
     MT_FreeValues(m_pNewRow, m_Clmns.size());
     for (CFgnTblData** row : m_Rows) MT_FreeValues(row, m_Clmns.size());
     for (const CFgnTblClmn* c : m_Clmns) delete c;
@@ -254,7 +248,7 @@ const std::list<const CFgnTblClmn*>* MIFTbl::GetColumns(TFgnFmtErr& err) const {
 
 const char* MIFTbl::GetName(TFgnFmtErr& err) const {
     err = FgnErrNone;
-    return m_pszName;
+    return m_pszName.get();
 }
 
 const std::list<const char*>* MIFTbl::GetLayers(TFgnFmtErr& err) const {

@@ -44,6 +44,7 @@
 #ifndef MIFDRIVER_TABLE_TABLE_H
 #define MIFDRIVER_TABLE_TABLE_H
 
+#include "common/owned_text.h"
 #include "mifdriver/fgn_entity.h"
 #include "mifdriver/fgn_table.h"
 #include "parser/records.h"
@@ -227,7 +228,7 @@ class MIFTbl : public CFgnTbl {
     std::unique_ptr<char[]> m_OutBuffer;    // write: m_Out's buffer, outlives it
     std::ofstream m_Out;                    // write: the .MID file, classic locale
     int m_bRowsDone;                        // read: 1 once the rows are exhausted; write: always 1
-    char* m_pszName;                        // owned, new[]; may be null in write mode
+    mifdriver::OwnedText m_pszName;         // may be null in write mode
     std::list<const CFgnTblClmn*> m_Clmns;  // owned columns, in order
     std::list<const CFgnTblData*> m_CurRow; // read: the current row's owned values
     std::list<CFgnTblData**> m_Rows;        // write: committed rows, new[] arrays of m_Clmns.size()

@@ -250,12 +250,13 @@ int MIFTbl::MT_MatchColumn(char* candidate, int count) {
 TFgnFmtErr MIFTbl::MT_PrintRow(std::ostream&, CFgnTblData** row) {
     if (m_bReadOnly == FgnTrue) return FgnErrReadOnly;
     if (!m_Out.is_open()) {
-        if (m_pszName == nullptr) return FgnErrNoFileName;
+        const char* path = m_pszName.get();
+        if (path == nullptr) return FgnErrNoFileName;
         // Opening a FIFO for writing would wait for a reader.
-        if (cp::IsNonRegularFile(m_pszName)) return FgnErrBadState;
+        if (cp::IsNonRegularFile(path)) return FgnErrBadState;
         m_Out.clear();
         cp::UseOutputBuffer(m_Out, m_OutBuffer);
-        cp::OpenOutputFile(m_Out, m_pszName);
+        cp::OpenOutputFile(m_Out, path);
         if (!m_Out.is_open()) return FgnErrBadState;
     }
     if (!m_Out) return FgnErrFailed;

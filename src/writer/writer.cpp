@@ -43,7 +43,6 @@ using mifdriver::guarded_call;
 
 namespace {
 
-const char* const kDefaultCoordSys = "Coordsys Earth Projection 1,0";
 const char* const kDefaultCharset = "WindowsLatin1";
 
 // The detail of each writer's last failed save. It is kept beside the writer
@@ -395,7 +394,7 @@ TFgnFmtErr MIFWriter::PrintHeader(std::ostream& os) {
     if (os.fail()) return FgnErrFailed;
     m_pTbl->MT_PrintUnique(os);
     m_pTbl->MT_PrintIndex(os);
-    os << (m_pszCoordSys != nullptr ? m_pszCoordSys : kDefaultCoordSys) << '\n';
+    os << (m_pszCoordSys != nullptr ? m_pszCoordSys : MIFWriter::kDefaultCoordSys) << '\n';
     if (os.fail()) return FgnErrFailed;
 
     MW_UpdBnd(&m_Entities);

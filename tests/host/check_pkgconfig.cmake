@@ -1,12 +1,19 @@
-# Runs pkg-config on the staged mifdriver.pc, as found in the stage, checks that
-# the flags point into the stage, then compiles, links and runs the host
-# program with those flags.
-# Inputs: PKG_CONFIG STAGE LIBDIR INCLUDEDIR CXX SANITIZE SOURCE WORK.
+# Runs pkg-config on a staged .pc (PACKAGE, mifdriver by default), as found in
+# the stage, checks that the flags point into the stage, then compiles, links
+# and runs the host program with those flags.
+# Inputs: PKG_CONFIG STAGE LIBDIR INCLUDEDIR CXX SANITIZE SOURCE WORK
+# [PACKAGE LIBRARY].
 cmake_minimum_required(VERSION 3.25)
+if(NOT PACKAGE)
+    set(PACKAGE mifdriver)
+endif()
+if(NOT LIBRARY)
+    set(LIBRARY mifdriver)
+endif()
 set(ENV{PKG_CONFIG_PATH} "${STAGE}/${LIBDIR}/pkgconfig")
 # No prefix given: the .pc finds the prefix relative to itself.
 execute_process(
-    COMMAND ${PKG_CONFIG} --cflags --libs mifdriver
+    COMMAND ${PKG_CONFIG} --cflags --libs ${PACKAGE}
     OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE
     ERROR_VARIABLE errors
     RESULT_VARIABLE rc)
@@ -26,7 +33,7 @@ foreach(flag IN LISTS flag_list)
     endif()
 endforeach()
 get_filename_component(stage "${STAGE}" REALPATH)
-foreach(expected "-I${stage}/${INCLUDEDIR}" "-L${stage}/${LIBDIR}" "-lmifdriver")
+foreach(expected "-I${stage}/${INCLUDEDIR}" "-L${stage}/${LIBDIR}" "-l${LIBRARY}")
     if(NOT expected IN_LIST found)
         message(FATAL_ERROR "pkg-config flags lack ${expected}: ${flags}")
     endif()

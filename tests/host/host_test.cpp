@@ -231,6 +231,8 @@ void geometry() {
 
 int main() {
     check(std::strlen(MIFDRIVER_VERSION_STRING) > 0, "the version header is installed");
+    check(std::strcmp(MIFWriter::kDefaultCoordSys, "Coordsys Earth Projection 1,0") == 0,
+          "the writer's default CoordSys clause is reachable from the installed headers");
     error_object();
     reader_and_entities();
     geometry();

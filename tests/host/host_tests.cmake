@@ -18,9 +18,14 @@ function(mifdriver_host_tests layout stage libdir installed)
             -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER}
             -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
             "-DCMAKE_CXX_FLAGS=${CMAKE_CXX_FLAGS}"
-            "-DMIFDRIVER_SANITIZE=${MIFDRIVER_SANITIZE}")
+            "-DMIFDRIVER_SANITIZE=${MIFDRIVER_SANITIZE}"
+            -DMIFDRIVER_EXPECT_CRS=$<BOOL:$<TARGET_EXISTS:mifdriver_crs>>)
     add_test(NAME host.${layout}.build COMMAND ${CMAKE_COMMAND} --build ${build})
     add_test(NAME host.${layout}.run COMMAND ${build}/host_test)
+    if(TARGET mifdriver_crs)
+        add_test(NAME host.${layout}.crs_run COMMAND ${build}/host_crs_test)
+        set_tests_properties(host.${layout}.crs_run PROPERTIES FIXTURES_REQUIRED host_${layout}_built)
+    endif()
     set_tests_properties(host.${layout}.configure PROPERTIES
         FIXTURES_REQUIRED ${installed} FIXTURES_SETUP host_${layout}_configured)
     set_tests_properties(host.${layout}.build PROPERTIES
@@ -42,7 +47,46 @@ function(mifdriver_host_tests layout stage libdir installed)
                 -DWORK=${PROJECT_BINARY_DIR}/host-${layout}-pkgconfig
                 -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/check_pkgconfig.cmake)
         set_tests_properties(host.${layout}.pkgconfig PROPERTIES FIXTURES_REQUIRED ${installed})
+        if(TARGET mifdriver_crs)
+            add_test(NAME host.${layout}.crs_pkgconfig
+                COMMAND ${CMAKE_COMMAND}
+                    -DPKG_CONFIG=${MIFDRIVER_PKG_CONFIG}
+                    -DPACKAGE=mifdriver-crs
+                    -DLIBRARY=mifdriver_crs
+                    -DSTAGE=${stage}
+                    -DLIBDIR=${libdir}
+                    -DINCLUDEDIR=${CMAKE_INSTALL_INCLUDEDIR}
+                    -DCXX=${CMAKE_CXX_COMPILER}
+                    -DSANITIZE=${MIFDRIVER_SANITIZE}
+                    -DSOURCE=${CMAKE_CURRENT_FUNCTION_LIST_DIR}/host_crs_test.cpp
+                    -DWORK=${PROJECT_BINARY_DIR}/host-${layout}-crs-pkgconfig
+                    -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/check_pkgconfig.cmake)
+            set_tests_properties(host.${layout}.crs_pkgconfig PROPERTIES
+                FIXTURES_REQUIRED ${installed})
+        endif()
     endif()
+
+    # The programs of examples/, built against the install as a host builds
+    # them, through the CMake package and through pkg-config.
+    foreach(find package pkg-config)
+        if(find STREQUAL "pkg-config" AND NOT MIFDRIVER_PKG_CONFIG)
+            continue()
+        endif()
+        add_test(NAME host.${layout}.examples.${find}
+            COMMAND ${CMAKE_COMMAND}
+                -DSOURCE=${PROJECT_SOURCE_DIR}/examples
+                -DFIND=${find}
+                -DSTAGE=${stage}
+                -DLIBDIR=${libdir}
+                -DCXX=${CMAKE_CXX_COMPILER}
+                -DBUILD_TYPE=${CMAKE_BUILD_TYPE}
+                "-DCXX_FLAGS=${CMAKE_CXX_FLAGS}"
+                -DSANITIZE=${MIFDRIVER_SANITIZE}
+                -DWORK=${PROJECT_BINARY_DIR}/host-${layout}-examples-${find}
+                -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/run_examples.cmake)
+        set_tests_properties(host.${layout}.examples.${find} PROPERTIES
+            FIXTURES_REQUIRED ${installed})
+    endforeach()
 
     # The installed tool runs from its prefix, with no library path set.
     if(TARGET mifkit)
@@ -88,3 +132,11 @@ add_test(NAME library.exports
         -DLIBRARY=$<TARGET_FILE:mifdriver>
         -DHEADERS=${PROJECT_SOURCE_DIR}/include/mifdriver
         -P ${CMAKE_CURRENT_LIST_DIR}/check_exports.cmake)
+
+# The core library needs nothing but the C and C++ runtimes; PROJ belongs to
+# the coordinate-system library only.
+add_test(NAME library.dependencies
+    COMMAND ${CMAKE_COMMAND}
+        -DLIBRARY=$<TARGET_FILE:mifdriver>
+        -DSANITIZE=${MIFDRIVER_SANITIZE}
+        -P ${CMAKE_CURRENT_LIST_DIR}/check_dependencies.cmake)

@@ -2,12 +2,7 @@
 # STAGE (library, headers, packages, and mifkit when TOOLS), without tests.
 # Inputs: SOURCE BUILD STAGE LIBDIR CXX BUILD_TYPE CXX_FLAGS SANITIZE TOOLS.
 cmake_minimum_required(VERSION 3.25)
-function(run)
-    execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc)
-    if(NOT rc EQUAL 0)
-        message(FATAL_ERROR "failed (${rc}): ${ARGN}")
-    endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/run_step.cmake)
 file(REMOVE_RECURSE ${STAGE})
 run(${CMAKE_COMMAND} -S ${SOURCE} -B ${BUILD}
     -DCMAKE_CXX_COMPILER=${CXX}

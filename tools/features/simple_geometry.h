@@ -35,10 +35,9 @@ struct SimpleGeometry {
 // point of its first corner; nothing for none.
 SimpleGeometry ToSimpleGeometry(const mifdriver::Feature& feature, double step);
 
-// Groups the rings of a region into polygons: a ring inside an odd number of
-// others is a hole of the smallest ring around it; exterior rings run
-// counterclockwise and holes clockwise. Rings are closed on the way.
-void NestRings(std::vector<mifdriver::Part> rings, SimpleGeometry& out);
+// The rings of a region as (Multi)Polygons, nested by rings.h: exterior rings
+// counterclockwise and holes clockwise, every ring closed.
+void NestRings(const std::vector<mifdriver::Part>& rings, SimpleGeometry& out);
 
 } // namespace features
 

@@ -17,22 +17,24 @@
 
 namespace mifkit {
 
-const char kConvertHelp[] =
-    "The output format follows OUT's extension: .geojson or .json (one\n"
-    "FeatureCollection), .geojsonl (one Feature per line), .geojsons (one Feature\n"
-    "per line, each after a record separator), .csv (a WKT column, then the\n"
-    "attribute columns, then the style columns); --format overrides it.\n"
-    "Regions become polygons with their holes; arcs and ellipses become points at\n"
-    "the settings' arc step. Texts are converted to UTF-8 from the file's Charset.\n"
-    "GeoJSON input (a FeatureCollection, or one Feature per line), known by its\n"
-    "content, converts to OUT.mif and OUT.mid: Point (a text when it has a \"text\"\n"
-    "property), LineString, MultiLineString and (Multi)Polygon become one object\n"
-    "each, MultiPoint and GeometryCollection one object per part with a copy of\n"
-    "the row; the columns follow the property values; the simplestyle and mif:\n"
-    "keys give the styles back; --charset names the Charset written.\n"
-    "The output appears only when the whole input converted.\n"
-    "Exit status: 0 success, 1 a file is missing, malformed or cannot be written,\n"
-    "2 usage error.\n";
+std::string ConvertHelp() {
+    return std::string(
+        "The output format follows OUT's extension: .geojson or .json (one\n"
+        "FeatureCollection), .geojsonl (one Feature per line), .geojsons (one Feature\n"
+        "per line, each after a record separator), .csv (a WKT column, then the\n"
+        "attribute columns, then the style columns); --format overrides it.\n"
+        "Regions become polygons with their holes; arcs and ellipses become points at\n"
+        "the settings' arc step. Texts are converted to UTF-8 from the file's Charset.\n"
+        "GeoJSON input (a FeatureCollection, or one Feature per line), known by its\n"
+        "content, converts to OUT.mif and OUT.mid: Point (a text when it has a \"text\"\n"
+        "property), LineString, MultiLineString and (Multi)Polygon become one object\n"
+        "each, MultiPoint and GeometryCollection one object per part with a copy of\n"
+        "the row; the columns follow the property values; the simplestyle and mif:\n"
+        "keys give the styles back; --charset names the Charset written.\n"
+        "The output appears only when the whole input converted.\n"
+        "Exit status: 0 success, 1 a file is missing, malformed or cannot be written,\n"
+        "2 usage error.\n");
+}
 
 namespace {
 

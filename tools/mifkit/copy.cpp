@@ -7,33 +7,38 @@
 #include "files.h"
 
 #include <CLI/CLI.hpp>
+#include <mifdriver/mif_writer.h>
 
 #include <cerrno>
 #include <cstring>
 
 namespace mifkit {
 
-const char kCopyHelp[] =
-    "Each .MID path is its .MIF path with the extension swapped, in the same case.\n"
-    "\n"
-    "--settings FILE gives the pattern mappings, arc step and character set of\n"
-    "both sides; its [Coordinate System] COORDSYS must name the source's\n"
-    "coordinate system, without Bounds.\n"
-    "\n"
-    "The copy names the source's CoordSys clause (without its Bounds, which the\n"
-    "writer computes from the data) and Charset in a settings file of its own.\n"
-    "A source without CoordSys is written with the writer's default clause,\n"
-    "\"Coordsys Earth Projection 1,0\" (longitude/latitude); one without Charset\n"
-    "with \"WindowsLatin1\".\n"
-    "\n"
-    "What the writer does not keep: the object order (objects are written sorted\n"
-    "by key), a MAPKEY column beside other columns (it links rows to objects and\n"
-    "is not written; the copy's keys are then numbers again), the rounding of\n"
-    "rounded rectangles, Transform and Unique, and Float columns (written as\n"
-    "Decimal). A source whose header has no columns gets one MAPKEY column\n"
-    "holding the object keys, since the writer always writes a table.\n"
-    "Exit status: 0 success, 1 the source is malformed or the copy cannot be\n"
-    "written (nothing is left behind), 2 usage error.\n";
+std::string CopyHelp() {
+    return std::string(
+        "Each .MID path is its .MIF path with the extension swapped, in the same case.\n"
+        "\n"
+        "--settings FILE gives the pattern mappings, arc step and character set of\n"
+        "both sides; its [Coordinate System] COORDSYS must name the source's\n"
+        "coordinate system, without Bounds.\n"
+        "\n"
+        "The copy names the source's CoordSys clause (without its Bounds, which the\n"
+        "writer computes from the data) and Charset in a settings file of its own.\n"
+        "A source without CoordSys is written with the writer's default clause,\n"
+        "\"" +
+        std::string(MIFWriter::kDefaultCoordSys) +
+        "\" (longitude/latitude); one without Charset\n"
+        "with \"WindowsLatin1\".\n"
+        "\n"
+        "What the writer does not keep: the object order (objects are written sorted\n"
+        "by key), a MAPKEY column beside other columns (it links rows to objects and\n"
+        "is not written; the copy's keys are then numbers again), the rounding of\n"
+        "rounded rectangles, Transform and Unique, and Float columns (written as\n"
+        "Decimal). A source whose header has no columns gets one MAPKEY column\n"
+        "holding the object keys, since the writer always writes a table.\n"
+        "Exit status: 0 success, 1 the source is malformed or the copy cannot be\n"
+        "written (nothing is left behind), 2 usage error.\n");
+}
 
 namespace {
 

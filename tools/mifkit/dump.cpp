@@ -29,11 +29,13 @@ using mifdriver::Feature;
 using mifdriver::Geometry;
 using mifdriver::Point;
 
-const char kDumpHelp[] =
-    "Without FILE.mid, the .MID beside FILE.mif is read (its extension swapped, in\n"
-    "the same case); when there is none, the objects are read without attributes.\n"
-    "Exit status: 0 success, 1 a file is missing or malformed (what could be read\n"
-    "is printed first), 2 usage error.\n";
+std::string DumpHelp() {
+    return std::string(
+        "Without FILE.mid, the .MID beside FILE.mif is read (its extension swapped, in\n"
+        "the same case); when there is none, the objects are read without attributes.\n"
+        "Exit status: 0 success, 1 a file is missing or malformed (what could be read\n"
+        "is printed first), 2 usage error.\n");
+}
 
 namespace {
 

@@ -14,16 +14,18 @@
 
 namespace mifkit {
 
-const char kInfoHelp[] =
-    "Prints the header of a MIF/MID pair (version, charset, delimiter, coordinate\n"
-    "system clause as written, columns with their MIF types), the number of objects\n"
-    "of each kind, the number of attribute rows and the extents. When the data\n"
-    "section stops at an error, the error's kind, byte offset and line follow.\n"
-    "\n"
-    "Without FILE.mid, the .MID beside FILE.mif is read (its extension swapped, in\n"
-    "the same case); when there is none, the objects are read without attributes.\n"
-    "Exit status: 0 success, 1 a file is missing or malformed (what could be read\n"
-    "is printed first), 2 usage error.\n";
+std::string InfoHelp() {
+    return std::string(
+        "Prints the header of a MIF/MID pair (version, charset, delimiter, coordinate\n"
+        "system clause as written, columns with their MIF types), the number of objects\n"
+        "of each kind, the number of attribute rows and the extents. When the data\n"
+        "section stops at an error, the error's kind, byte offset and line follow.\n"
+        "\n"
+        "Without FILE.mid, the .MID beside FILE.mif is read (its extension swapped, in\n"
+        "the same case); when there is none, the objects are read without attributes.\n"
+        "Exit status: 0 success, 1 a file is missing or malformed (what could be read\n"
+        "is printed first), 2 usage error.\n");
+}
 
 namespace {
 

@@ -19,26 +19,26 @@ namespace {
 
 struct Command {
     const char* name;
-    const char* synopsis; // what follows the command in its usage line
-    const char* summary;  // its line in the tool's help
-    const char* details;  // the text below its options in its own help
+    const char* synopsis;     // what follows the command in its usage line
+    const char* summary;      // its line in the tool's help
+    std::string (*details)(); // the text below its options in its own help
     CommandDefinition define;
 };
 
 // Every command of the tool. A new one is an entry here and a file that
 // defines its Define function.
 const Command kCommands[] = {
-    {"info", "FILE.mif [FILE.mid]", "header, columns, object counts, extents, errors", kInfoHelp,
+    {"info", "FILE.mif [FILE.mid]", "header, columns, object counts, extents, errors", InfoHelp,
      DefineInfo},
     {"dump", "[--json] [--settings FILE] FILE.mif [FILE.mid]",
-     "every object with its style and attribute row", kDumpHelp, DefineDump},
-    {"copy", "[--settings FILE] IN.mif OUT.mif", "read a pair and write it again", kCopyHelp,
+     "every object with its style and attribute row", DumpHelp, DefineDump},
+    {"copy", "[--settings FILE] IN.mif OUT.mif", "read a pair and write it again", CopyHelp,
      DefineCopy},
-    {"render", "[OPTION]... FILE.mif OUT.svg|OUT.png", "draw the objects as a picture", kRenderHelp,
+    {"render", "[OPTION]... FILE.mif OUT.svg|OUT.png", "draw the objects as a picture", RenderHelp,
      DefineRender},
     {"convert",
      "[OPTION]... IN.mif OUT.geojson|OUT.geojsonl|OUT.geojsons|OUT.csv, or IN.geojson OUT.mif",
-     "the pair as GeoJSON or CSV, GeoJSON as a pair", kConvertHelp, DefineConvert},
+     "the pair as GeoJSON or CSV, GeoJSON as a pair", ConvertHelp, DefineConvert},
 };
 
 const char kToolSynopsis[] = "COMMAND [OPTION]... FILE...";
@@ -72,7 +72,7 @@ class Help : public CLI::Formatter {
             out += "\nRun 'mifkit COMMAND --help' for the options of a command.\n";
         }
         out += "\n";
-        out += command ? command->details : kToolDetails;
+        out += command ? command->details() : std::string(kToolDetails);
         return out;
     }
 };

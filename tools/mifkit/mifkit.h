@@ -55,11 +55,11 @@ int CheckOperands(const char* command, const std::vector<std::string>& operands,
 int CheckSettings(const CLI::App& command, const std::string& settings);
 
 // The text below the options in each command's --help.
-extern const char kInfoHelp[];
-extern const char kDumpHelp[];
-extern const char kCopyHelp[];
-extern const char kRenderHelp[];
-extern const char kConvertHelp[];
+std::string InfoHelp();
+std::string DumpHelp();
+std::string CopyHelp();
+std::string RenderHelp();
+std::string ConvertHelp();
 
 // --- progress ----------------------------------------------------------------
 

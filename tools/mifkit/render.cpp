@@ -17,16 +17,18 @@
 
 namespace mifkit {
 
-const char kRenderHelp[] =
-    "Draws every object of a MIF file with its own style, in file order, as SVG or\n"
-    "PNG (chosen by the output's extension). The picture fits the data with a small\n"
-    "margin, Y growing upward; --bbox draws that map window instead.\n"
-    "\n"
-    "Texts too small to read are left out; vertices closer than half a pixel are\n"
-    "merged. When the data section stops at an error, the objects before it are\n"
-    "drawn and the picture is written.\n"
-    "Exit status: 0 success, 1 the file cannot be read or drawn, or its data\n"
-    "section stopped at an error (the picture is still written), 2 usage error.\n";
+std::string RenderHelp() {
+    return std::string(
+        "Draws every object of a MIF file with its own style, in file order, as SVG or\n"
+        "PNG (chosen by the output's extension). The picture fits the data with a small\n"
+        "margin, Y growing upward; --bbox draws that map window instead.\n"
+        "\n"
+        "Texts too small to read are left out; vertices closer than half a pixel are\n"
+        "merged. When the data section stops at an error, the objects before it are\n"
+        "drawn and the picture is written.\n"
+        "Exit status: 0 success, 1 the file cannot be read or drawn, or its data\n"
+        "section stopped at an error (the picture is still written), 2 usage error.\n");
+}
 
 namespace {
 

@@ -284,9 +284,9 @@ bool Sink::Impl::Settle(Report& report, std::string& settingsPath) {
         settingsPath = o.settings;
         names = std::make_unique<Settings>(o.settings);
         std::string clause = !sourceClause.empty() ? WithoutBounds(features::OneLine(sourceClause))
-                                                   : std::string(kDefaultClause);
+                                                   : std::string(MIFWriter::kDefaultCoordSys);
         std::string named;
-        if (!names->Get("Coordinate System", "COORDSYS", kDefaultClause, named)) {
+        if (!names->Get("Coordinate System", "COORDSYS", MIFWriter::kDefaultCoordSys, named)) {
             report.Error(o.settings + ": cannot be read");
             return false;
         }
@@ -307,7 +307,7 @@ bool Sink::Impl::Settle(Report& report, std::string& settingsPath) {
     std::string clause;
     if (convert) {
         clause = !sourceClause.empty() ? WithoutBounds(features::OneLine(Encode(sourceClause)))
-                                       : std::string(kDefaultClause);
+                                       : std::string(MIFWriter::kDefaultCoordSys);
         if (!Storable(clause)) {
             report.Error(
                 o.source +
@@ -340,7 +340,7 @@ bool Sink::Impl::Settle(Report& report, std::string& settingsPath) {
         report.Warning(o.source +
                        ": has no CoordSys clause; the copy names the longitude/latitude "
                        "default, " +
-                       kDefaultClause);
+                       MIFWriter::kDefaultCoordSys);
     return true;
 }
 

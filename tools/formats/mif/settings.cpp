@@ -8,8 +8,6 @@
 
 namespace mif {
 
-const char kDefaultClause[] = "Coordsys Earth Projection 1,0";
-
 namespace {
 
 const char* ImportSection(features::Pattern kind) {

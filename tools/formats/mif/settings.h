@@ -14,9 +14,6 @@
 
 namespace mif {
 
-// The clause the writer names when its settings name none: longitude/latitude.
-extern const char kDefaultClause[];
-
 // Lookups in one settings file through the library's own settings lookup.
 class Settings {
   public:

@@ -1,0 +1,42 @@
+# The layer check itself: a tree of one-line files, each with the fault the
+# check must report for it (empty: none), checked against the real table.
+#   cmake -DTABLE=<src/layers.txt> -DWORK=<scratch folder> -P layers_selftest.cmake
+cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/layers.cmake)
+
+file(REMOVE_RECURSE "${WORK}")
+set(expected "")
+# row(file line fault): file under the scratch src/ holding line.
+macro(row file line fault)
+    file(WRITE "${WORK}/src/${file}" "${line}\n")
+    if(NOT "${fault}" STREQUAL "")
+        list(APPEND expected "${file}: ${fault}")
+    endif()
+endmacro()
+
+row(parser/up.cpp [[#include "reader/reader.h"]] "parser may not include reader/reader.h")
+row(model/down.h [[#include "parser/records.h"]] "")
+row(model/own.cpp [[#include "model/point.h"]] "")
+row(model/installed.cpp [[#include "mifdriver/fgn_types.h"]] "")
+row(model/local.cpp [[#include "records.h"]] "")
+row(model/comment.cpp [[// #include "writer/writer.h"]] "")
+row(table/spaced.cpp [[  #  include "writer/x.h"]] "table may not include writer/x.h")
+row(interface/angle.cpp [[#include <table/table.h>]] "interface may not include table/table.h")
+row(runtime/system.cpp [[#include <sys/stat.h>]] "")
+row(writer/sibling.cpp [[#include "reader/x.h"]] "writer may not include reader/x.h")
+row(common/bottom.h [[#include "platform/files.h"]] "common may not include platform/files.h")
+row(crs/beside.cpp [[#include "model/point.h"]] "crs may not include model/point.h")
+row(crs/base.cpp [[#include "common/text.h"]] "")
+row(dataset/top.cpp [[#include "writer/x.h"]] "")
+row(dataset/beside.cpp [[#include "crs/x.h"]] "")
+row(gadgets/new.cpp [[#include "common/text.h"]] "gadgets is not a declared layer")
+row(parser/notes.txt [[#include "reader/reader.h"]] "")
+
+mifdriver_layer_faults("${WORK}/src" "${TABLE}" faults)
+list(SORT expected)
+if(NOT faults STREQUAL expected)
+    list(JOIN expected "\n  " want)
+    list(JOIN faults "\n  " got)
+    message(FATAL_ERROR "the layer check reported\n  ${got}\ninstead of\n  ${want}")
+endif()
+message(STATUS "the layer check reports exactly the faults of its table")
