@@ -204,6 +204,98 @@ TEST(Pipeline, RunsSourceStagesAndSinkInOrder) {
     }
 }
 
+// Tells a log what it is told (on the caller's thread only).
+class LogReport : public Report {
+  public:
+    explicit LogReport(Log& log) : m_Log(log) {}
+    void Warning(const std::string& m) override { m_Log.push_back("warning " + m); }
+    void Error(const std::string& m) override { m_Log.push_back("error " + m); }
+    void ParseError(const std::string& path, long long offset, long line,
+                    const std::string& m) override {
+        m_Log.push_back("parse error " + path + " " + std::to_string(offset) + " " +
+                        std::to_string(line) + " " + m);
+    }
+
+  private:
+    Log& m_Log;
+};
+
+// Features 1..count, telling the report (never the log) before every
+// warnEvery-th one and at the end; fails at failAt (0 never).
+class TellingSource : public features::Source {
+  public:
+    TellingSource(int count, int warnEvery, int failAt)
+        : m_nCount(count), m_nWarnEvery(warnEvery), m_nFailAt(failAt) {
+        m_Schema = std::make_shared<Schema>();
+    }
+    bool Open(Report&) override { return true; }
+    std::shared_ptr<const Schema> GetSchema() const override { return m_Schema; }
+    bool Next(Feature& out, Report& report) override {
+        if (m_nNext == m_nFailAt) {
+            m_bFailed = true;
+            report.ParseError("in", m_nNext, 7, "fails");
+            return false;
+        }
+        if (m_nNext > m_nCount) {
+            if (m_nNext++ == m_nCount + 1) report.Warning("end");
+            return false;
+        }
+        if (m_nNext % m_nWarnEvery == 0) report.Warning("before " + std::to_string(m_nNext));
+        out = Feature();
+        out.set_index(m_nNext++);
+        return true;
+    }
+    bool Failed() const override { return m_bFailed; }
+    bool Rewind(Report&) override {
+        m_nNext = 1;
+        return true;
+    }
+
+  private:
+    int m_nCount, m_nWarnEvery, m_nFailAt, m_nNext = 1;
+    bool m_bFailed = false;
+    std::shared_ptr<Schema> m_Schema;
+};
+
+// Read ahead on a thread of its own, a source's features and messages come
+// in the order they come without.
+TEST(Pipeline, ReadAheadKeepsTheOrder) {
+    struct Case {
+        const char* name;
+        int features, warnEvery, sourceFailsAt, stageLimit, sinkFailsAt;
+        bool prepass;
+    } cases[] = {
+        {"plain", 2000, 97, 0, 0, 0, false},
+        {"none", 0, 1, 0, 0, 0, false},
+        {"a source that fails", 2000, 300, 1500, 0, 0, false},
+        {"a sink that fails", 2000, 50, 0, 0, 700, false},
+        {"a limit, with a source that would fail beyond it", 2000, 100, 1900, 600, 0, false},
+        {"first pass", 1000, 99, 0, 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Log logs[2];
+        Outcome outcomes[2];
+        features::Counts counts[2];
+        for (int ahead = 0; ahead < 2; ++ahead) {
+            TellingSource source(c.features, c.warnEvery, c.sourceFailsAt);
+            std::vector<std::unique_ptr<features::Stage>> stages;
+            if (c.stageLimit > 0) stages.push_back(features::MakeLimit(c.stageLimit));
+            FakeSink sink(logs[ahead], c.prepass, c.sinkFailsAt);
+            LogReport report(logs[ahead]);
+            long long progressed = 0;
+            outcomes[ahead] = features::Run(
+                source, stages, sink, report, &counts[ahead],
+                [&](long long objects, long long) { progressed = objects; }, ahead == 1);
+            EXPECT_EQ(progressed, counts[ahead].read);
+        }
+        EXPECT_EQ(outcomes[1], outcomes[0]);
+        EXPECT_EQ(logs[1], logs[0]);
+        EXPECT_EQ(counts[1].read, counts[0].read);
+        EXPECT_EQ(counts[1].written, counts[0].written);
+    }
+}
+
 // The interface's view of the model: the entity kind each geometry is handed out as.
 TEST(HostView, KindsAsTheInterfaceHandsThemOut) {
     using mifdriver::Geometry;

@@ -146,14 +146,22 @@ struct Counts {
     long long skipped = 0; // objects the source skipped
 };
 
+// Told now and then how far a run got: the objects met and the bytes of the
+// input read so far.
+using Progress = std::function<void(long long objects, long long bytes)>;
+
 // Runs source -> stages -> sink (with the first pass when the sink wants
 // one) over an opened source. A source that fails (Failed() after its last
-// feature) fails the run. On failure the sink is aborted; on success the
-// source's and then the sink's notes follow. progress, when given, is called
-// after each feature.
+// feature; a run a stage stopped never gets there) fails the run. On failure
+// the sink is aborted; on success the source's and then the sink's notes
+// follow. progress, when given, is called after each feature. With readAhead
+// the source is read on a thread of its own, a few hundred features ahead of
+// the stages and the sink (see pipeline.cpp), for runs whose reading and
+// whose drawing or writing each take long; what the source reports is told
+// on the caller's thread in the order it would be without, and nothing of
+// the source may be touched elsewhere during the run.
 Outcome Run(Source& source, std::vector<std::unique_ptr<Stage>>& stages, Sink& sink, Report& report,
-            Counts* counts = nullptr,
-            const std::function<void(const Source&, const Counts&)>& progress = nullptr);
+            Counts* counts = nullptr, const Progress& progress = nullptr, bool readAhead = false);
 
 } // namespace features
 

@@ -159,7 +159,7 @@ std::vector<Polygon> NestRings(const std::vector<Part>& input, Orientation orien
         SnapEnds(r);
         Turn(r, outerCcw);
         CloseRing(r);
-        out.push_back({std::move(r)});
+        out.emplace_back().push_back(std::move(r));
     }
     for (size_t i = 0; i < n; ++i) {
         if (depth[i] % 2 == 0) continue;
@@ -170,7 +170,7 @@ std::vector<Polygon> NestRings(const std::vector<Part>& input, Orientation orien
         CloseRing(r);
         if (owner < 0) { // its smallest holder is itself a hole: a polygon of its own
             std::reverse(r.begin(), r.end());
-            out.push_back({std::move(r)});
+            out.emplace_back().push_back(std::move(r));
         } else {
             out[static_cast<size_t>(owner)].push_back(std::move(r));
         }

@@ -19,7 +19,8 @@ SimpleGeometry ToSimpleGeometry(const mifdriver::Feature& feature, double step) 
     const Geometry& g = feature.geometry();
     auto one = [&s](SimpleGeometry::Type type, Part part) {
         s.type = type;
-        s.coords = {{std::move(part)}};
+        s.coords.assign(1, {}); // (a braced list would copy the part)
+        s.coords[0].push_back(std::move(part));
     };
     switch (g.kind()) {
     case Kind::None:

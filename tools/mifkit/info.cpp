@@ -61,25 +61,6 @@ void PrintColumns(const mif::Source& source) {
     }
 }
 
-// Counts the features by the interface's kinds.
-class CountSink : public features::Sink {
-  public:
-    bool Begin(const std::shared_ptr<const features::Schema>&, features::Report&) override {
-        return true;
-    }
-    bool Write(const mifdriver::Feature& f, features::Report&) override {
-        TFgnEntityType kind = features::HostKind(f);
-        ++kinds[kind];
-        coordinates = coordinates || kind != FgnEntityUnknown;
-        return true;
-    }
-    bool Finish(features::Report&) override { return true; }
-    void Abort() override {}
-
-    std::map<int, long> kinds;
-    bool coordinates = false; // every kind but the place holder has some
-};
-
 int RunInfo(const InfoOptions& o) {
     features::StderrReport report;
     mif::Source source(mif::SourceOptions::Pair(o.operands));
@@ -108,16 +89,26 @@ int RunInfo(const InfoOptions& o) {
                            features::FormatDouble(schema.bounds->ymax) + ")");
     PrintColumns(source);
 
-    CountSink counts;
+    // A summary from the source: the kinds of the objects, their points never fetched.
+    std::map<int, long> kinds;
+    bool coordinates = false; // every kind but the place holder has some
     Progress progress("info " + source.MifPath(), source.MifPath(), o.quiet, report);
-    std::vector<std::unique_ptr<features::Stage>> stages;
-    features::Run(source, stages, counts, report, nullptr, progress.Callback());
+    source.Survey(
+        report,
+        [&](TFgnEntityType kind) {
+            ++kinds[kind];
+            coordinates = coordinates || kind != FgnEntityUnknown;
+        },
+        [&] {
+            const mif::Source::Walk& w = source.GetWalk();
+            progress.Update(w.built + w.unbuilt, source.BytesRead());
+        });
     progress.Done();
     const mif::Source::Walk& walk = source.GetWalk();
     std::string objects = std::to_string(walk.built);
     if (walk.unbuilt > 0) objects += " (and " + std::to_string(walk.unbuilt) + " without a key)";
     Line("objects", objects);
-    for (const auto& kind : counts.kinds)
+    for (const auto& kind : kinds)
         std::printf("  %-8s %ld\n", features::HostKindName(static_cast<TFgnEntityType>(kind.first)),
                     kind.second);
     if (source.HasTable()) {
@@ -132,7 +123,7 @@ int RunInfo(const InfoOptions& o) {
     double minX = 0, maxX = 0, minY = 0, maxY = 0;
     if (!source.Extents(minX, maxX, minY, maxY)) {
         Line("extents", "unknown (the data section was not read to its end)");
-    } else if (!schema.bounds && !counts.coordinates) {
+    } else if (!schema.bounds && !coordinates) {
         Line("extents", "none (no coordinates)");
     } else {
         Line("extents", "x " + features::FormatDouble(minX) + " .. " +

@@ -80,7 +80,7 @@ class Progress {
     void Note(const char* stage);
     void Done();
     // Update from a run of the pipeline.
-    std::function<void(const features::Source&, const features::Counts&)> Callback();
+    features::Progress Callback();
 
   private:
     features::StderrReport& m_Report;

@@ -75,10 +75,9 @@ void Progress::Done() {
     }
 }
 
-std::function<void(const features::Source&, const features::Counts&)> Progress::Callback() {
-    return [this](const features::Source& source, const features::Counts& counts) {
-        Update(static_cast<long>(counts.read + source.Skipped()), source.BytesRead());
-    };
+features::Progress Progress::Callback() {
+    return
+        [this](long long objects, long long bytes) { Update(static_cast<long>(objects), bytes); };
 }
 
 } // namespace mifkit

@@ -163,7 +163,9 @@ int RunRender(const RenderOptions& o) {
     render::PictureSink sink(output, picture);
     Progress progress("render " + o.input, o.input, o.quiet, report);
     std::vector<std::unique_ptr<features::Stage>> stages;
-    if (features::Run(source, stages, sink, report, nullptr, progress.Callback()) ==
+    // Reading and drawing each take about as long: the source reads ahead on
+    // a thread of its own.
+    if (features::Run(source, stages, sink, report, nullptr, progress.Callback(), true) ==
         features::Outcome::Failed)
         return kFailure;
     const mif::Source::Walk& walk = source.GetWalk();

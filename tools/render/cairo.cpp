@@ -50,21 +50,23 @@ class PngOutput : public Output {
             case Segment::kLine:
                 cairo_line_to(cr, s.x, s.y);
                 break;
-            case Segment::kArc:
-                if (s.rx < 1e-6 || s.ry < 1e-6) { // a flat ellipse: a scale of 0 cannot be drawn
+            case Segment::kArc: {
+                const ArcPiece& a = path.arcs[s.arc];
+                if (a.rx < 1e-6 || a.ry < 1e-6) { // a flat ellipse: a scale of 0 cannot be drawn
                     cairo_line_to(cr, s.x, s.y);
                     break;
                 }
                 cairo_save(cr);
-                cairo_translate(cr, s.cx, s.cy);
-                cairo_scale(cr, s.rx, s.ry);
+                cairo_translate(cr, a.cx, a.cy);
+                cairo_scale(cr, a.rx, a.ry);
                 // Picture Y grows downward, so the map's angle a is cairo's -a.
-                if (s.a1 > s.a0)
-                    cairo_arc_negative(cr, 0, 0, 1, -s.a0, -s.a1);
+                if (a.a1 > a.a0)
+                    cairo_arc_negative(cr, 0, 0, 1, -a.a0, -a.a1);
                 else
-                    cairo_arc(cr, 0, 0, 1, -s.a0, -s.a1);
+                    cairo_arc(cr, 0, 0, 1, -a.a0, -a.a1);
                 cairo_restore(cr);
                 break;
+            }
             case Segment::kClose:
                 cairo_close_path(cr);
                 break;

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace render {
 
@@ -41,22 +43,44 @@ Brush MakeBrush(const std::optional<mifdriver::Brush>& brush);
 
 // --- paths ----------------------------------------------------------------------
 
-// Appends vertices to a path, merging those closer than a distance to the
-// last kept one, and tracks the bounds of every vertex seen.
+// Appends vertices to a path, simplified at a tolerance as they come, and
+// tracks the bounds of every vertex seen. The simplification fits a sleeve
+// (Zhao and Saalfeld): from the last vertex kept, the anchor, the directions
+// that pass within the tolerance of every vertex met since form a cone; a
+// vertex whose direction lies in the cone, no nearer the anchor than those
+// before it, may end the segment from the anchor, and the vertex before the
+// first that may not is kept and becomes the next anchor. So every vertex
+// dropped lies within the tolerance of the segment that replaces it, a line
+// keeps the vertices its shape needs at that scale and no more, and each
+// vertex costs a few multiplications and at most one square root (no second
+// pass, no vertices held back). A run's first and last vertices are kept, so
+// a ring stays closed; a ring keeps at least three vertices when it had
+// them; arcs are kept as they are, and each is an anchor. With no tolerance,
+// only a vertex that repeats the one before is dropped.
 struct PathMaker {
     Path* path = nullptr;
-    double merge2 = 0; // squared merge distance
+    double tol = 0, tol2 = 0; // the tolerance, and its square
     double bx0 = 0, by0 = 0, bx1 = 0, by1 = 0;
     bool any = false;
-    double lastX = 0, lastY = 0; // last kept vertex
-    double rawX = 0, rawY = 0;   // last vertex seen
-    bool dropped = false;        // the last vertex seen was merged away
+    size_t runStart = 0;                       // the segment that moves to the current run
+    double ax = 0, ay = 0;                     // the anchor: the last vertex kept
+    double cx = 0, cy = 0;                     // the candidate: the last vertex met, not yet kept
+    bool pending = false;                      // a candidate waits
+    bool cone = false;                         // a vertex lay beyond the tolerance of the anchor
+    double lox = 0, loy = 0, hix = 0, hiy = 0; // the cone, lo clockwise of hi
+    double far2 = 0;                           // the farthest vertex from the anchor, squared
+    // The vertex of the run farthest from its first, for a ring that would
+    // keep fewer than three.
+    double fx = 0, fy = 0, f2 = 0;
 
-    void Start(Path& p, double merge) {
+    void Start(Path& p, double tolerance) {
         path = &p;
         p.segments.clear();
-        merge2 = merge * merge;
+        p.arcs.clear();
+        tol = tolerance > 0 ? tolerance : 0;
+        tol2 = tol * tol;
         any = false;
+        pending = false;
     }
     void Bound(double x, double y) {
         if (!any) {
@@ -74,46 +98,91 @@ struct PathMaker {
         s.y = y;
         path->segments.push_back(s);
     }
+    // (x, y) is the new anchor: no cone, nothing met.
+    void Restart(double x, double y) {
+        ax = x, ay = y;
+        pending = false;
+        cone = false;
+        far2 = 0;
+    }
     void Move(double x, double y) {
         Bound(x, y);
+        runStart = path->segments.size();
         Push(Segment::kMove, x, y);
-        lastX = rawX = x;
-        lastY = rawY = y;
-        dropped = false;
+        Restart(x, y);
+        f2 = 0;
     }
     void Line(double x, double y) {
         Bound(x, y);
-        rawX = x, rawY = y;
-        double dx = x - lastX, dy = y - lastY;
-        if (dx * dx + dy * dy < merge2) {
-            dropped = true;
+        if (tol2 <= 0) { // no tolerance: only a vertex repeated is dropped
+            if (x != ax || y != ay) {
+                Push(Segment::kLine, x, y);
+                Restart(x, y);
+            }
             return;
         }
-        Push(Segment::kLine, x, y);
-        lastX = x, lastY = y;
-        dropped = false;
+        double ex = x - path->segments[runStart].x, ey = y - path->segments[runStart].y;
+        if (double e2 = ex * ex + ey * ey; e2 > f2) fx = x, fy = y, f2 = e2;
+        for (;;) {
+            double vx = x - ax, vy = y - ay, d2 = vx * vx + vy * vy;
+            if (!cone && d2 <= tol2) { // near the anchor: on any segment from it
+                far2 = std::max(far2, d2);
+                break;
+            }
+            if (!cone || (d2 >= far2 && lox * vy - loy * vx >= 0 && vx * hiy - vy * hix >= 0)) {
+                // The directions from the anchor that pass within the
+                // tolerance of (x, y): v turned either way by the angle whose
+                // sine is tol / |v| (scaled by |v|, which keeps the directions).
+                double k = std::sqrt(d2 - tol2);
+                double lx = vx * k + vy * tol, ly = vy * k - vx * tol;
+                double hx = vx * k - vy * tol, hy = vy * k + vx * tol;
+                if (!cone || lox * ly - loy * lx > 0) lox = lx, loy = ly;
+                if (!cone || hix * hy - hiy * hx < 0) hix = hx, hiy = hy;
+                cone = true;
+                far2 = d2;
+                break;
+            }
+            // Beyond the sleeve: the vertex before is kept, and (x, y) is
+            // taken again from it.
+            Push(Segment::kLine, cx, cy);
+            Restart(cx, cy);
+        }
+        cx = x, cy = y;
+        pending = true;
     }
-    void Arc(const Segment& s) {
-        Bound(s.cx - s.rx, s.cy - s.ry);
-        Bound(s.cx + s.rx, s.cy + s.ry);
+    // An arc segment ending at (x, y).
+    void Arc(double x, double y, const ArcPiece& a) {
+        Bound(a.cx - a.rx, a.cy - a.ry);
+        Bound(a.cx + a.rx, a.cy + a.ry);
+        if (pending) Push(Segment::kLine, cx, cy);
+        Segment s{Segment::kArc};
+        s.arc = static_cast<std::uint32_t>(path->arcs.size());
+        s.x = x, s.y = y;
+        path->arcs.push_back(a);
         path->segments.push_back(s);
-        lastX = rawX = s.x;
-        lastY = rawY = s.y;
-        dropped = false;
+        Restart(x, y);
     }
-    // Ends an open run: a run merged down to its first vertex still shows as a dot.
+    // Ends an open run: a run of one vertex still shows as a dot.
     void EndRun() {
         if (path->segments.empty()) return;
-        if (path->segments.back().kind == Segment::kMove ||
-            (dropped && (rawX != lastX || rawY != lastY)))
-            Push(Segment::kLine, rawX, rawY);
-        dropped = false;
+        if (pending)
+            Push(Segment::kLine, cx, cy);
+        else if (path->segments.back().kind == Segment::kMove)
+            Push(Segment::kLine, ax, ay);
+        pending = false;
     }
     void Close() {
         if (path->segments.empty()) return;
-        if (path->segments.back().kind == Segment::kMove) Push(Segment::kLine, rawX, rawY);
+        std::vector<Segment>& seg = path->segments;
+        // A ring kept as two vertices keeps the one farthest from its first too.
+        if (pending && seg.size() - runStart == 1 && f2 > 0 && (fx != cx || fy != cy))
+            Push(Segment::kLine, fx, fy);
+        if (pending)
+            Push(Segment::kLine, cx, cy);
+        else if (seg.back().kind == Segment::kMove)
+            Push(Segment::kLine, ax, ay);
+        pending = false;
         Push(Segment::kClose, 0, 0);
-        dropped = false;
     }
 };
 

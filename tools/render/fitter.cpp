@@ -1,12 +1,14 @@
-// Fitting items into the picture: frame units to pixels, vertices merged at
-// half a pixel, items outside the picture and texts too small to read dropped,
-// markers made paths.
+// Fitting items into the picture: frame units to pixels, lines simplified,
+// items outside the picture and texts too small to read dropped, markers made
+// paths.
 #include "drawing.h"
 
 namespace render {
 
-Fitter::Fitter(const View& view, double scale, double offsetX, double offsetY, Sink& out)
-    : m_View(view), m_dScale(scale), m_dOffX(offsetX), m_dOffY(offsetY), m_Out(out) {}
+Fitter::Fitter(const View& view, double scale, double offsetX, double offsetY, double tolerance,
+               Sink& out)
+    : m_View(view), m_dScale(scale), m_dOffX(offsetX), m_dOffY(offsetY), m_dTolerance(tolerance),
+      m_Out(out) {}
 
 namespace {
 
@@ -18,7 +20,7 @@ bool Outside(const View& view, double x0, double y0, double x1, double y1, doubl
 
 void Fitter::AddPath(const Path& in) {
     PathMaker maker;
-    maker.Start(m_Path, 0.5);
+    maker.Start(m_Path, m_dTolerance);
     m_Path.pen = in.pen;
     m_Path.brush = in.brush;
     m_Path.evenOdd = in.evenOdd;
@@ -40,17 +42,21 @@ void Fitter::AddPath(const Path& in) {
             maker.Line(X(s.x), Y(s.y));
             break;
         case Segment::kArc: {
-            Segment a = s;
-            a.x = X(s.x), a.y = Y(s.y);
-            a.cx = s.cx * m_dScale + m_dOffX, a.cy = s.cy * m_dScale + m_dOffY;
-            a.rx = s.rx * m_dScale, a.ry = s.ry * m_dScale;
+            const ArcPiece& c = in.arcs[s.arc];
+            ArcPiece a{c.cx * m_dScale + m_dOffX,
+                       c.cy * m_dScale + m_dOffY,
+                       c.rx * m_dScale,
+                       c.ry * m_dScale,
+                       c.a0,
+                       c.a1};
+            double x = X(s.x), y = Y(s.y);
             if (a.rx < 0.25 && a.ry < 0.25)
-                maker.Line(a.x, a.y); // smaller than a pixel: its end is enough
+                maker.Line(x, y); // smaller than a pixel: its end is enough
             else if (std::fabs(a.cx) > kGuard || std::fabs(a.cy) > kGuard || a.rx > kGuard ||
                      a.ry > kGuard)
-                maker.Line(a.x, a.y); // far beyond the picture
+                maker.Line(x, y); // far beyond the picture
             else
-                maker.Arc(a);
+                maker.Arc(x, y, a);
             break;
         }
         case Segment::kClose:
@@ -71,6 +77,7 @@ void Fitter::AddMarker(const Marker& mk) {
     double r = mk.radius;
     if (Outside(m_View, cx, cy, cx, cy, r + 2)) return;
     m_Path.segments.clear();
+    m_Path.arcs.clear();
     bool hollow = mk.shape >= 38 && mk.shape <= 43;
     int base = hollow ? mk.shape - 6 : mk.shape;
     m_Path.pen = Pen();
@@ -114,10 +121,11 @@ void Fitter::AddMarker(const Marker& mk) {
     if (n == 0) {
         push(Segment::kMove, cx + r, cy);
         for (int i = 1; i <= 4; ++i) {
+            ArcPiece a{cx, cy, r, r, (i - 1) * kPi / 2, i * kPi / 2};
             Segment s{Segment::kArc};
-            s.a0 = (i - 1) * kPi / 2, s.a1 = i * kPi / 2;
-            s.cx = cx, s.cy = cy, s.rx = r, s.ry = r;
-            s.x = cx + r * std::cos(s.a1), s.y = cy - r * std::sin(s.a1);
+            s.arc = static_cast<std::uint32_t>(m_Path.arcs.size());
+            s.x = cx + r * std::cos(a.a1), s.y = cy - r * std::sin(a.a1);
+            m_Path.arcs.push_back(a);
             m_Path.segments.push_back(s);
         }
     } else {

@@ -50,10 +50,11 @@ bool PictureSink::Begin(const std::shared_ptr<const features::Schema>& schema,
     }
     if (!s.Open(report)) return false;
     const View& view = s.o.view;
-    s.fitter = std::make_unique<Fitter>(view, 1, 0, 0, *s.out);
+    // Drawn as they come: simplified once, at half a pixel.
+    s.fitter = std::make_unique<Fitter>(view, 1, 0, 0, 0, *s.out);
     s.builder = std::make_unique<SceneBuilder>(Frame{view.minX, view.maxY, view.scale}, *s.fitter,
                                                s.charset);
-    s.builder->SetMerge(0.5);
+    s.builder->SetTolerance(0.5);
     return true;
 }
 
@@ -64,8 +65,9 @@ bool PictureSink::Write(const mifdriver::Feature& f, features::Report& report) {
         if (s.extents.any) {
             double bound = ScaleBound(s.extents.maxX - s.extents.minX,
                                       s.extents.maxY - s.extents.minY, s.o.width, s.o.height);
-            // A quarter pixel: the picture merges again at half a pixel.
-            s.builder->SetMerge(0.25 / bound);
+            // Half a pixel at the most (the picture's scale only shrinks as
+            // more of the data comes): replayed, the lines are not simplified again.
+            s.builder->SetTolerance(0.5 / bound);
         }
     }
     return s.builder->Add(f) || s.Bad(f, report);
@@ -87,7 +89,7 @@ bool PictureSink::Finish(features::Report& report) {
         }
         if (!s.Open(report)) return false;
         const View& view = s.o.view;
-        Fitter fitter(view, view.scale, -view.minX * view.scale, view.maxY * view.scale, *s.out);
+        Fitter fitter(view, view.scale, -view.minX * view.scale, view.maxY * view.scale, 0, *s.out);
         s.recorder.Replay(fitter);
     }
     std::string why;

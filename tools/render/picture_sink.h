@@ -3,7 +3,7 @@
 //
 // With a window the picture is drawn as the features come. Without one, the
 // window is the data's extent (with a small margin), known only once every
-// feature has come: the items are recorded (their vertices already merged
+// feature has come: the items are recorded (their lines already simplified
 // as far as any view of the data seen so far allows) and replayed into the
 // picture at the end.
 #ifndef MIFKIT_RENDER_PICTURE_SINK_H

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 namespace render {
 
@@ -48,6 +49,10 @@ class Reader {
     size_t m_nChunk = 0, m_nPos = 0;
 };
 
+static_assert(std::is_trivially_copyable<Segment>::value &&
+                  std::is_trivially_copyable<ArcPiece>::value,
+              "segments are recorded as they are in memory");
+
 enum : char { kTagPath = 'P', kTagMarker = 'M', kTagText = 'T' };
 
 } // namespace
@@ -74,14 +79,11 @@ void Recorder::AddPath(const Path& p) {
     for (double d : p.pen.dashes) Put(d);
     Put(p.brush.visible), Put(p.brush.fore), Put(p.brush.hatch), Put(p.brush.hasBack);
     Put(p.brush.back), Put(p.evenOdd);
+    // The segments and arcs as they are in memory, each in one piece.
     Put(static_cast<std::uint32_t>(p.segments.size()));
-    for (const Segment& s : p.segments) {
-        Put(static_cast<char>(s.kind));
-        if (s.kind == Segment::kClose) continue;
-        Put(s.x), Put(s.y);
-        if (s.kind == Segment::kArc)
-            Put(s.cx), Put(s.cy), Put(s.rx), Put(s.ry), Put(s.a0), Put(s.a1);
-    }
+    Put(p.segments.data(), p.segments.size() * sizeof(Segment));
+    Put(static_cast<std::uint32_t>(p.arcs.size()));
+    Put(p.arcs.data(), p.arcs.size() * sizeof(ArcPiece));
 }
 
 void Recorder::AddMarker(const Marker& m) {
@@ -116,15 +118,9 @@ void Recorder::Replay(ItemSink& sink) const {
             p.brush.hatch = r.Get<Hatch>(), p.brush.hasBack = r.Get<bool>();
             p.brush.back = r.Get<Rgb>(), p.evenOdd = r.Get<bool>();
             p.segments.resize(r.Get<std::uint32_t>());
-            for (Segment& s : p.segments) {
-                s.kind = static_cast<Segment::Kind>(r.Get<char>());
-                if (s.kind == Segment::kClose) continue;
-                s.x = r.Get<double>(), s.y = r.Get<double>();
-                if (s.kind == Segment::kArc) {
-                    s.cx = r.Get<double>(), s.cy = r.Get<double>(), s.rx = r.Get<double>();
-                    s.ry = r.Get<double>(), s.a0 = r.Get<double>(), s.a1 = r.Get<double>();
-                }
-            }
+            r.Get(p.segments.data(), p.segments.size() * sizeof(Segment));
+            p.arcs.resize(r.Get<std::uint32_t>());
+            r.Get(p.arcs.data(), p.arcs.size() * sizeof(ArcPiece));
             sink.AddPath(p);
             break;
         }

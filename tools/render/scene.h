@@ -42,14 +42,21 @@ struct Brush {
 // Each piece spans at most a quarter turn, so both back ends can draw it
 // without special cases.
 struct Segment {
-    enum Kind { kMove, kLine, kArc, kClose } kind;
-    double x = 0, y = 0;                   // kMove, kLine: the point; kArc: the end point
-    double cx = 0, cy = 0, rx = 0, ry = 0; // kArc
-    double a0 = 0, a1 = 0;                 // kArc
+    enum Kind : std::uint8_t { kMove, kLine, kArc, kClose } kind;
+    std::uint32_t arc = 0; // kArc: its curve in the path's arcs
+    double x = 0, y = 0;   // kMove, kLine: the point; kArc: the end point
+};
+
+// The curve of an arc segment. Apart from the segments, so that the points of
+// lines, which are nearly all of a picture, stay small.
+struct ArcPiece {
+    double cx = 0, cy = 0, rx = 0, ry = 0;
+    double a0 = 0, a1 = 0;
 };
 
 struct Path {
     std::vector<Segment> segments;
+    std::vector<ArcPiece> arcs;
     Pen pen;
     Brush brush;
     bool evenOdd = false; // regions: rings inside rings are holes
@@ -134,8 +141,8 @@ class SceneBuilder {
     SceneBuilder(const SceneBuilder&) = delete;
     SceneBuilder& operator=(const SceneBuilder&) = delete;
 
-    // Vertices closer than this (in frame units) to the last kept one are merged.
-    void SetMerge(double distance);
+    // Lines are simplified at this tolerance (in frame units; see PathMaker).
+    void SetTolerance(double distance);
     // Adds one feature. False when it has a coordinate that is not a finite
     // number within 1e15 (nothing of it is added).
     bool Add(const mifdriver::Feature& feature);
@@ -146,19 +153,20 @@ class SceneBuilder {
 };
 
 // Fits items into the picture: frame (u, v) becomes pixel (u * scale + offsetX,
-// v * scale + offsetY); vertices closer than half a pixel are merged, items
+// v * scale + offsetY); lines are simplified again at tolerance pixels, items
 // wholly outside the picture and texts too small to read are dropped, and
 // markers become paths.
 class Fitter : public ItemSink {
   public:
-    Fitter(const View& view, double scale, double offsetX, double offsetY, Sink& out);
+    Fitter(const View& view, double scale, double offsetX, double offsetY, double tolerance,
+           Sink& out);
     void AddPath(const Path& path) override;
     void AddMarker(const Marker& marker) override;
     void AddText(const Text& text) override;
 
   private:
     View m_View;
-    double m_dScale, m_dOffX, m_dOffY;
+    double m_dScale, m_dOffX, m_dOffY, m_dTolerance;
     Sink& m_Out;
     Path m_Path; // reused
 };

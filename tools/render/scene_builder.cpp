@@ -18,14 +18,14 @@ struct SceneBuilder::Impl {
     std::string charset;
     Path path; // reused, so its storage is allocated once
     PathMaker maker;
-    double merge = 0;
+    double tolerance = 0;
     bool bad = false;
 
     Impl(const Frame& f, ItemSink& s, std::string cs) : frame(f), sink(s), charset(std::move(cs)) {}
 
     std::string Utf8(const std::string& text) const { return mifdriver::to_utf8(text, charset); }
     void Begin() {
-        maker.Start(path, merge);
+        maker.Start(path, tolerance);
         path.pen = Pen();
         path.brush = Brush();
         path.evenOdd = false;
@@ -62,7 +62,7 @@ struct SceneBuilder::Impl {
             maker.Move(x, y);
         else
             maker.Line(x, y);
-        if (urx < merge && ury < merge) { // smaller than what is merged: its end is enough
+        if (urx < tolerance && ury < tolerance) { // within the tolerance: its end is enough
             at(a1, x, y);
             maker.Line(x, y);
             return;
@@ -72,9 +72,7 @@ struct SceneBuilder::Impl {
         for (int i = 1; i <= pieces; ++i) {
             double b0 = a0 + (a1 - a0) * (i - 1) / pieces, b1 = a0 + (a1 - a0) * i / pieces;
             at(b1, x, y);
-            Segment s{Segment::kArc};
-            s.x = x, s.y = y, s.cx = ucx, s.cy = ucy, s.rx = urx, s.ry = ury, s.a0 = b0, s.a1 = b1;
-            maker.Arc(s);
+            maker.Arc(x, y, ArcPiece{ucx, ucy, urx, ury, b0, b1});
         }
     }
     void Points(const Part& pts, bool ring) {
@@ -231,8 +229,8 @@ SceneBuilder::~SceneBuilder() {
     delete m_p;
 }
 
-void SceneBuilder::SetMerge(double distance) {
-    m_p->merge = distance;
+void SceneBuilder::SetTolerance(double distance) {
+    m_p->tolerance = distance;
 }
 
 bool SceneBuilder::Add(const Feature& f) {

@@ -1,14 +1,20 @@
 // The SVG back end: the items written as they come, numbers to a tenth of a
-// pixel through std::to_chars (independent of the locale), consecutive items
-// of one style grouped so the style is written once.
+// pixel through std::to_chars (independent of the locale). Consecutive paths
+// of one style are one path element, so the style is written once and the
+// picture grows with what it shows, not with the number of objects: strokes
+// join the run always; a filled path joins it only where it covers no part
+// of the picture that the run's paths cover (judged on a coarse grid of their
+// boxes), since the even-odd fill would cut their overlaps out.
 #include "backends.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <set>
 #include <tuple>
+#include <vector>
 
 namespace render {
 
@@ -60,19 +66,21 @@ class SvgOutput : public Output {
                 m_X = x, m_Y = y;
                 break;
             }
-            case Segment::kArc:
+            case Segment::kArc: {
+                const ArcPiece& a = path.arcs[s.arc];
                 m_Cmd = 0; // arcs are rare: write each in full
                 m_D += 'A';
                 m_bSep = false;
-                Num(Tenths(s.rx));
-                Num(Tenths(s.ry));
+                Num(Tenths(a.rx));
+                Num(Tenths(a.ry));
                 m_D +=
-                    s.a1 > s.a0 ? " 0 0 0" : " 0 0 1"; // counter-clockwise on the picture: sweep 0
+                    a.a1 > a.a0 ? " 0 0 0" : " 0 0 1"; // counter-clockwise on the picture: sweep 0
                 m_X = Tenths(s.x);
                 m_Y = Tenths(s.y);
                 Num(m_X);
                 Num(m_Y);
                 break;
+            }
             case Segment::kClose:
                 m_D += 'z';
                 m_Cmd = 'z';
@@ -80,25 +88,19 @@ class SvgOutput : public Output {
                 break;
             }
         }
-        // A path whose style differs from the previous one carries its style
-        // itself; a run of paths of one style shares a group that carries it.
-        if (m_State == kGroup && style == m_Style) {
-            PathElement("", m_D);
-            return;
-        }
-        if (m_State == kPending && style == m_Style) {
-            Put("<g");
-            Put(m_Style);
-            Put(">\n");
-            PathElement("", m_PendingD);
-            PathElement("", m_D);
-            m_State = kGroup;
+        // A path joins the run of its style while it can (see the top).
+        bool filled = path.brush.visible;
+        if (m_bRun && style == m_Style && (!filled || Free(path))) {
+            m_RunD += m_D;
+            if (filled) Mark(path);
             return;
         }
         Flush();
         m_Style = style;
-        m_PendingD = m_D;
-        m_State = kPending;
+        m_RunD = m_D;
+        m_bRun = true;
+        m_Cells.assign(kGrid * kGrid, 0);
+        if (filled) Mark(path);
     }
 
     void DrawText(const Text& text) override {
@@ -166,27 +168,32 @@ class SvgOutput : public Output {
         std::fwrite(buf, 1, static_cast<size_t>(r.ptr - buf), m_File);
     }
     static long long Tenths(double v) { return std::llround(v * 10); }
-    // A number in tenths, written as a decimal: 123 gives 12.3, -5 gives -0.5.
-    static std::string TenthsText(long long t) {
-        char buf[32];
+    // A number in tenths, written as a decimal into buf: 123 gives 12.3, -5
+    // gives -0.5; the end of the text.
+    static char* TenthsText(long long t, char* buf) {
         char* p = buf;
         if (t < 0) {
             *p++ = '-';
             t = -t;
         }
-        auto r = std::to_chars(p, buf + sizeof buf, t / 10);
-        p = r.ptr;
+        p = std::to_chars(p, buf + 32, t / 10).ptr;
         if (t % 10 != 0) {
             *p++ = '.';
             *p++ = static_cast<char>('0' + t % 10);
         }
-        return std::string(buf, p);
+        return p;
+    }
+    static std::string TenthsText(long long t) {
+        char buf[32];
+        return std::string(buf, TenthsText(t, buf));
     }
     // A path number: separated from the previous one by a space unless its sign separates it.
     void Num(long long tenths) {
-        std::string s = TenthsText(tenths);
-        if (m_bSep && s[0] != '-') m_D += ' ';
-        m_D += s;
+        char buf[33];
+        char* text = buf + 1;
+        char* end = TenthsText(tenths, text);
+        if (m_bSep && *text != '-') *--text = ' ';
+        m_D.append(text, end);
         m_bSep = true;
     }
     void Num1(double v) { Put(TenthsText(Tenths(v))); }
@@ -204,11 +211,45 @@ class SvgOutput : public Output {
         Put(d);
         Put("\"/>\n");
     }
-    // Writes what waits: the pending path, or the end of the open group.
+    // Writes the path element of the run, when one is open.
     void Flush() {
-        if (m_State == kPending) PathElement(m_Style, m_PendingD);
-        if (m_State == kGroup) Put("</g>\n");
-        m_State = kNone;
+        if (m_bRun) PathElement(m_Style, m_RunD);
+        m_bRun = false;
+    }
+    // The grid cells a path's box covers, with its stroke and a pixel of
+    // smoothing around: [x0, x1] by [y0, y1].
+    void Cells(const Path& path, int& x0, int& y0, int& x1, int& y1) const {
+        double bx0 = HUGE_VAL, by0 = HUGE_VAL, bx1 = -HUGE_VAL, by1 = -HUGE_VAL;
+        for (const Segment& s : path.segments) {
+            if (s.kind == Segment::kClose) continue;
+            const ArcPiece* a = s.kind == Segment::kArc ? &path.arcs[s.arc] : nullptr;
+            double r = a != nullptr ? std::max(a->rx, a->ry) : 0;
+            double x = a != nullptr ? a->cx : s.x, y = a != nullptr ? a->cy : s.y;
+            bx0 = std::min(bx0, x - r), bx1 = std::max(bx1, x + r);
+            by0 = std::min(by0, y - r), by1 = std::max(by1, y + r);
+        }
+        double m = (path.pen.visible ? path.pen.width / 2 : 0) + 1;
+        bx0 -= m, by0 -= m, bx1 += m, by1 += m;
+        auto cell = [](double v, int side) {
+            double c = std::floor(v * kGrid / std::max(side, 1));
+            return static_cast<int>(std::clamp(c, 0.0, double(kGrid - 1)));
+        };
+        x0 = cell(bx0, m_View.width), x1 = cell(bx1, m_View.width);
+        y0 = cell(by0, m_View.height), y1 = cell(by1, m_View.height);
+    }
+    bool Free(const Path& path) const {
+        int x0, y0, x1, y1;
+        Cells(path, x0, y0, x1, y1);
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x)
+                if (m_Cells[y * kGrid + x]) return false;
+        return true;
+    }
+    void Mark(const Path& path) {
+        int x0, y0, x1, y1;
+        Cells(path, x0, y0, x1, y1);
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) m_Cells[y * kGrid + x] = 1;
     }
     void Color(Rgb c) {
         char buf[8];
@@ -321,10 +362,12 @@ class SvgOutput : public Output {
 
     std::FILE* m_File;
     View m_View;
-    enum { kNone, kPending, kGroup } m_State = kNone;
-    std::string m_Style;    // of the pending path or of the open group
-    std::string m_PendingD; // the pending path's data
-    std::string m_D;        // the path being written
+    static constexpr int kGrid = 64; // cells on each side of the picture
+    bool m_bRun = false;             // a run of paths of one style is open
+    std::string m_Style;             // its style
+    std::string m_RunD;              // and its data
+    std::vector<char> m_Cells;       // the grid cells its filled paths cover
+    std::string m_D;                 // the path being written
     char m_Cmd = 0;
     bool m_bSep = false;
     long long m_X = 0, m_Y = 0; // current point in tenths of a pixel

@@ -329,23 +329,19 @@ void Source::HeaderError(int& kind, int& offset, int& line) {
     if (m_pReader) m_pReader->GetError(kind, offset, line);
 }
 
-bool Source::Next(Feature& out, Report& report) {
-    if (!m_pReader || m_bEnded) return false;
+const CFgnEntity* Source::Advance(Report& report) {
+    if (!m_pReader || m_bEnded) return nullptr;
     MIFReader& reader = *m_pReader;
     TFgnFmtErr err = FgnErrNone;
     // Each Step reads one more object, so the loop ends with the data section.
     while (reader.Done(err) != FgnTrue && err == FgnErrNone) {
         const CFgnEntity* entity = reader.GetCurrent(err);
-        if (entity == nullptr) {
-            ++m_Walk.unbuilt;
-            reader.Step();
-            continue;
+        if (entity != nullptr) {
+            ++m_Walk.built;
+            return entity;
         }
-        ++m_Walk.built;
-        Build(*entity, out);
-        JoinRow(*entity, out);
+        ++m_Walk.unbuilt;
         reader.Step();
-        return true;
     }
     m_bEnded = true;
     int kind = 0;
@@ -355,7 +351,26 @@ bool Source::Next(Feature& out, Report& report) {
     m_Walk.errOffset = offset;
     m_Walk.errLine = line;
     if (!m_O.tolerant) ReportProblems(report);
-    return false;
+    return nullptr;
+}
+
+bool Source::Next(Feature& out, Report& report) {
+    const CFgnEntity* entity = Advance(report);
+    if (entity == nullptr) return false;
+    Build(*entity, out);
+    JoinRow(*entity, out);
+    m_pReader->Step();
+    return true;
+}
+
+void Source::Survey(Report& report, const std::function<void(TFgnEntityType)>& kind,
+                    const std::function<void()>& progress) {
+    TFgnFmtErr err = FgnErrNone;
+    while (const CFgnEntity* entity = Advance(report)) {
+        kind(Mut(entity)->GetType(err));
+        m_pReader->Step();
+        if (progress) progress();
+    }
 }
 
 bool Source::Failed() const {
@@ -475,7 +490,9 @@ void Source::Build(const CFgnEntity& entity, Feature& f) {
             if (radius != 0 && ring.size() == 4) {
                 g = Geometry::rounded_rectangle(ring[0], ring[2], 2 * radius);
             } else {
-                g = Geometry::polygon({std::move(ring)});
+                std::vector<Part> rings(1); // (a braced list would copy the ring)
+                rings[0] = std::move(ring);
+                g = Geometry::polygon(std::move(rings));
                 g.set_center(PointOf(p->GetLabelPt(err)));
             }
             RegionStyle(p->GetStyle(err), style);

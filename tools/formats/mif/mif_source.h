@@ -22,6 +22,7 @@
 
 #include <mifdriver/mif_reader.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -81,6 +82,12 @@ class Source : public features::Source {
     // The header's parse error after a failed Open (kind 0: none).
     void HeaderError(int& kind, int& offset, int& line);
 
+    // A summary instead of features: walks the data section, handing each
+    // object's entity kind to kind (its points are never fetched), as far as
+    // Next would go and with the same walk and problems. progress, when
+    // given, is called after each object.
+    void Survey(features::Report& report, const std::function<void(TFgnEntityType)>& kind,
+                const std::function<void()>& progress = nullptr);
     // After the last feature: the table's rows, and the extents (the
     // header's Bounds when it has them); false when the data section was not
     // read to its end.
@@ -100,6 +107,9 @@ class Source : public features::Source {
     bool ReportProblems(features::Report& report);
 
   private:
+    // Steps to the next built entity (null at the end of the data section,
+    // which is then noted and its problems reported).
+    const CFgnEntity* Advance(features::Report& report);
     void Build(const CFgnEntity& entity, features::Feature& out);
     void JoinRow(const CFgnEntity& entity, features::Feature& out);
 
