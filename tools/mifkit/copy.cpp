@@ -16,7 +16,8 @@ namespace mifkit {
 
 std::string CopyHelp() {
     return std::string(
-        "Each .MID path is its .MIF path with the extension swapped, in the same case.\n"
+        "The .MID of IN is found beside it in any letter case (the same case first);\n"
+        "the .MID of OUT is its path with the extension swapped, in the same case.\n"
         "\n"
         "--settings FILE gives the pattern mappings, arc step and character set of\n"
         "both sides; its [Coordinate System] COORDSYS must name the source's\n"

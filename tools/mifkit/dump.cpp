@@ -31,8 +31,9 @@ using mifdriver::Point;
 
 std::string DumpHelp() {
     return std::string(
-        "Without FILE.mid, the .MID beside FILE.mif is read (its extension swapped, in\n"
-        "the same case); when there is none, the objects are read without attributes.\n"
+        "Without FILE.mid, the .MID beside FILE.mif is read: its name with the extension\n"
+        "swapped, in any letter case (the same case first, and a warning when there are\n"
+        "several); when there is none, the objects are read without attributes.\n"
         "Exit status: 0 success, 1 a file is missing or malformed (what could be read\n"
         "is printed first), 2 usage error.\n");
 }

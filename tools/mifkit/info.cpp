@@ -21,8 +21,9 @@ std::string InfoHelp() {
         "of each kind, the number of attribute rows and the extents. When the data\n"
         "section stops at an error, the error's kind, byte offset and line follow.\n"
         "\n"
-        "Without FILE.mid, the .MID beside FILE.mif is read (its extension swapped, in\n"
-        "the same case); when there is none, the objects are read without attributes.\n"
+        "Without FILE.mid, the .MID beside FILE.mif is read: its name with the extension\n"
+        "swapped, in any letter case (the same case first, and a warning when there are\n"
+        "several); when there is none, the objects are read without attributes.\n"
         "Exit status: 0 success, 1 a file is missing or malformed (what could be read\n"
         "is printed first), 2 usage error.\n");
 }

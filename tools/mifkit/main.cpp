@@ -43,7 +43,8 @@ const Command kCommands[] = {
 
 const char kToolSynopsis[] = "COMMAND [OPTION]... FILE...";
 const char kToolDetails[] =
-    "The .MID path defaults to the .MIF path with its extension swapped.\n"
+    "The .MID path defaults to the .MIF path with its extension swapped (found in\n"
+    "any letter case).\n"
     "Exit status: 0 success, 1 a file is missing, malformed or cannot be written,\n"
     "2 usage error.\n";
 

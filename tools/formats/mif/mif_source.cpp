@@ -6,8 +6,11 @@
 #include "host_view.h"
 #include "text_format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace mif {
 
@@ -175,6 +178,42 @@ std::string MidPathFor(const std::string& mifPath) {
     return mifPath.substr(0, dot) + ".mid";
 }
 
+std::string FindMid(const std::string& mifPath, std::vector<std::string>& others) {
+    others.clear();
+    std::string exact = MidPathFor(mifPath);
+    size_t slash = exact.find_last_of('/');
+    std::string folder = slash == std::string::npos ? std::string() : exact.substr(0, slash + 1);
+    std::string name = exact.substr(folder.size());
+    auto lower = [](std::string t) {
+        for (char& c : t)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return t;
+    };
+    std::string wanted = lower(name);
+    // The folder's files whose names are the .MID's in any letter case.
+    std::vector<std::string> found;
+    std::error_code ec;
+    std::filesystem::directory_iterator it(folder.empty() ? "." : folder, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        std::string entry = it->path().filename().string();
+        std::error_code fileEc;
+        if (entry.size() == name.size() && lower(entry) == wanted && entry != name &&
+            it->is_regular_file(fileEc))
+            found.push_back(folder + entry);
+    }
+    std::sort(found.begin(), found.end());
+    // The exact name wins whenever something has it (reading it says what is wrong).
+    if (features::PathExists(exact)) {
+        // (Where letter case does not tell names apart, the exact name is listed in its own.)
+        for (const std::string& f : found)
+            if (!features::SameFile(f, exact)) others.push_back(f);
+        return exact;
+    }
+    if (found.empty()) return std::string();
+    others.assign(found.begin() + 1, found.end());
+    return found.front();
+}
+
 void ColumnShape(const CFgnTblClmn* column, int& width, int& decimals) {
     TFgnFmtErr err = FgnErrNone;
     width = decimals = 0;
@@ -239,13 +278,21 @@ bool Source::Resolve(Report& report) {
         }
         return true;
     }
-    m_Mid = MidPathFor(m_O.mif);
-    if (!features::PathExists(m_Mid)) {
+    std::vector<std::string> others;
+    m_Mid = FindMid(m_O.mif, others);
+    if (m_Mid.empty()) {
         // A header without columns needs no .MID; whether this one has any is
         // known after loading, where the caller decides.
         m_bMidMissing = true;
-        m_Mid.clear();
         return true;
+    }
+    if (!others.empty()) {
+        std::string names = features::BaseName(m_Mid);
+        for (const std::string& other : others) names += ", " + features::BaseName(other);
+        report.Warning(m_O.mif + ": more than one .MID file beside it (" + names + "); reading " +
+                       features::BaseName(m_Mid) +
+                       (m_Mid == MidPathFor(m_O.mif) ? ", whose name is in the same case"
+                                                     : ", the first by name"));
     }
     if (!features::CheckInputFile(m_Mid, false, report)) {
         m_bResolved = false;

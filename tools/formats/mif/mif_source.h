@@ -133,7 +133,16 @@ class Source : public features::Source {
 // The .MID path that goes with a .MIF path: the extension swapped, keeping the
 // case of each letter (.mif gives .mid, .MIF gives .MID, .Mif gives .Mid); a
 // path with another extension has it replaced by ".mid", one without gets ".mid".
+// Outputs are named so.
 std::string MidPathFor(const std::string& mifPath);
+
+// The .MID beside a .MIF, found in any letter case: MidPathFor's name when a
+// file has it, else the one file in the .MIF's folder whose name is that name
+// in other letters (A.MIF with a.mid, a.mif with a.MID); "" when there is
+// none. others gets every other file whose name so matches (sorted), so a
+// caller can warn that the choice was not the only one; with several and no
+// exact one, the first in byte order is taken.
+std::string FindMid(const std::string& mifPath, std::vector<std::string>& others);
 
 // Width and decimals of a column of the interface (0 where the kind has none).
 void ColumnShape(const CFgnTblClmn* column, int& width, int& decimals);
