@@ -820,6 +820,19 @@ TEST(MifkitCopy, KeepsTheCoordinateSystem) {
         Mifkit({"copy", "--settings", "bounds.ini", kExample, "out.mif"}, dir.path());
     EXPECT_EQ(withBounds.status, 1) << Trace(withBounds);
     EXPECT_TRUE(Contains(withBounds.err, "its COORDSYS names Bounds")) << Trace(withBounds);
+    // The writer prints the named clause as it is: one whose commas or
+    // numbers differ from a clause that reads might not read back.
+    for (const char* clause :
+         {"CoordSys Earth Projection 8,,104, \"m\", 9, 0, 0.9996, 500000, 0",
+          "CoordSys Earth Projection 8 104 \"m\" 9 0 0.9996 500000 0",
+          "CoordSys Earth Projection 8, 104, \"m\", 9, 0, 9996e-4, 500000, 0"}) {
+        SCOPED_TRACE(clause);
+        WriteFile(dir / "odd.ini", std::string("[Coordinate System]\nCOORDSYS=") + clause + "\n");
+        Result odd = Mifkit({"copy", "--settings", "odd.ini", kExample, "out.mif"}, dir.path());
+        EXPECT_EQ(odd.status, 1) << Trace(odd);
+        EXPECT_TRUE(Contains(odd.err, "names the coordinate system")) << Trace(odd);
+        EXPECT_FALSE(fs::exists(dir / "out.mif"));
+    }
     Result used = Mifkit({"copy", "--settings", "same.ini", kExample, "out.mif"}, dir.path());
     EXPECT_EQ(used.status, 0) << Trace(used);
     EXPECT_TRUE(Contains(ReadFile(dir / "out.mif"),

@@ -50,21 +50,39 @@ std::string WithoutBounds(const std::string& clause) {
 
 namespace {
 
-// The tokens of a clause, compared without regard to case, punctuation and
-// number spelling, to tell whether two clauses name the same system.
+// A plain decimal number: digits with at most one point, a sign before.
+bool PlainNumber(const std::string& word) {
+    size_t i = word.empty() || (word[0] != '-' && word[0] != '+') ? 0 : 1;
+    bool digits = false, point = false;
+    for (; i < word.size(); ++i) {
+        if (word[i] >= '0' && word[i] <= '9')
+            digits = true;
+        else if (word[i] == '.' && !point)
+            point = true;
+        else
+            return false;
+    }
+    return digits;
+}
+
+// The tokens of a clause, compared without regard to blanks, letter case and
+// the spelling of plain decimal numbers (0.50 is 0.5), to tell whether two
+// clauses name the same system. Commas count: the writer prints a named
+// clause as it is, so one that differs from a clause read in its commas (or
+// spells a number otherwise than in plain decimals) might not read back.
 std::vector<std::string> ClauseTokens(const std::string& clause) {
     std::vector<std::string> tokens;
     size_t i = 0, n = clause.size();
     while (i < n) {
         char c = clause[i];
-        if (c == ' ' || c == '\t' || c == ',' || c == '\r' || c == '\n') {
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
             ++i;
         } else if (c == '"') {
             size_t close = clause.find('"', i + 1);
             if (close == std::string::npos) close = n;
             tokens.push_back("\"" + clause.substr(i + 1, close - i - 1));
             i = close + 1;
-        } else if (c == '(' || c == ')') {
+        } else if (c == '(' || c == ')' || c == ',') {
             tokens.push_back(std::string(1, c));
             ++i;
         } else {
@@ -73,7 +91,7 @@ std::vector<std::string> ClauseTokens(const std::string& clause) {
             std::string word = clause.substr(i, j - i);
             double value = 0;
             auto r = std::from_chars(word.data(), word.data() + word.size(), value);
-            if (r.ec == std::errc() && r.ptr == word.data() + word.size()) {
+            if (PlainNumber(word) && r.ec == std::errc() && r.ptr == word.data() + word.size()) {
                 word = "#" + FormatDouble(value);
             } else {
                 for (char& ch : word)

@@ -48,8 +48,8 @@ bool WriteSettings(const std::string& path, const std::string& clause, const std
 std::string WithoutBounds(const std::string& clause);
 // True when the clause names Bounds.
 bool NamesBounds(const std::string& clause);
-// True when two clauses name the same system, regardless of case,
-// punctuation and number spelling.
+// True when two clauses name the same system, regardless of blanks, letter
+// case and the spelling of plain decimal numbers (commas count: see coordsys.cpp).
 bool SameSystem(const std::string& a, const std::string& b);
 
 } // namespace mif
