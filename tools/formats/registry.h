@@ -19,14 +19,14 @@ namespace formats {
 
 // What a command gives the source or sink it makes; each takes what it needs.
 struct Options {
-    std::string path;                   // the input, or the output (a MIF pair: its .MIF)
-    features::Output* output = nullptr; // a sink's files (see Format::Outputs)
-    std::string source;                 // a sink's input, named in its messages
-    std::string settings;               // MIF: a settings file of the command's
-    std::string charset;                // MIF sink: the Charset written ("" chosen)
-    double arcStep = 5;                 // degrees, where curves are drawn
-    features::PatternNames names;       // pattern and symbol names (null: numbers)
-    bool quiet = false;                 // no notes
+    std::string path;                            // the input, or the output (a MIF pair: its .MIF)
+    features::Output* output = nullptr;          // a sink's files (see Format::Outputs)
+    std::string source;                          // a sink's input, named in its messages
+    std::string settings;                        // MIF: a settings file of the command's
+    std::string charset;                         // MIF sink: the Charset written ("" chosen)
+    double arcStep = mifdriver::kDefaultArcStep; // degrees, where curves are drawn
+    features::PatternNames names;                // pattern and symbol names (null: numbers)
+    bool quiet = false;                          // no notes
     std::function<std::string(const features::Feature&)> where; // a sink's names of features
     std::function<void(const char*)> stage; // told the stage of a long run ("saving")
 };

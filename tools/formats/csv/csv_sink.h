@@ -12,8 +12,8 @@
 namespace csv {
 
 struct SinkOptions {
-    double arcStep = 5;           // degrees
-    features::PatternNames names; // null: numbers
+    double arcStep = mifdriver::kDefaultArcStep; // degrees
+    features::PatternNames names;                // null: numbers
 };
 
 class Sink : public features::TextSink {

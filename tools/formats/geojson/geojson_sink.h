@@ -21,9 +21,9 @@ namespace geojson {
 
 struct SinkOptions {
     enum class Form { Collection, Lines, Sequence } form = Form::Collection;
-    std::string source;           // the input, named in warnings
-    double arcStep = 5;           // degrees
-    features::PatternNames names; // null: numbers
+    std::string source;                          // the input, named in warnings
+    double arcStep = mifdriver::kDefaultArcStep; // degrees
+    features::PatternNames names;                // null: numbers
 };
 
 class Sink : public features::TextSink {

@@ -1,6 +1,8 @@
 // Settings-file lookups and the settings files mifkit writes.
 #include "settings.h"
 
+#include <mifdriver/feature.h>
+
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -47,8 +49,8 @@ features::PatternNames Settings::Names() const {
 
 double Settings::ArcStep() const {
     std::string text;
-    double step = 5.0;
-    if (Get("Arc Discretization", "Angle", "5.0", text))
+    double step = mifdriver::kDefaultArcStep;
+    if (Get("Arc Discretization", "Angle", "", text) && !text.empty())
         std::from_chars(text.data(), text.data() + text.size(), step);
     return step;
 }

@@ -26,7 +26,8 @@ class Settings {
     std::string Import(features::Pattern kind, int number) const;
     // Import as a features::PatternNames.
     features::PatternNames Names() const;
-    // The arc step in degrees ("Arc Discretization", "Angle"; 5 when not given).
+    // The arc step in degrees ("Arc Discretization", "Angle"; the library's
+    // kDefaultArcStep when not given).
     double ArcStep() const;
 
   private:
