@@ -2,8 +2,16 @@
 // like real map layers: mostly regions and polylines, some points, lines and
 // texts, every object with style clauses, coordinates with seven decimals.
 //
-//   gen_mif OUT_PREFIX MEGABYTES   -> OUT_PREFIX.mif, OUT_PREFIX.mid
+//   gen_mif [--world] OUT_PREFIX MEGABYTES   -> OUT_PREFIX.mif, OUT_PREFIX.mid
+//
+// By default the objects are small (a hundredth of a degree) and lie in one
+// part of the world. With --world they are spread over the whole world, and
+// the points of each region and polyline follow a smooth winding course (a
+// walk whose heading turns a little at each step of 0.05 to 0.15 degrees), as
+// roads, rivers and coasts do: in a picture of the data every object crosses
+// many pixels, with several points to a pixel.
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -31,13 +39,37 @@ void point_pair(FILE* f, double x, double y) {
     std::fputc('\n', f);
 }
 
+// The points of one region or polyline: scattered in a tiny box by default,
+// a smooth winding course with --world.
+struct course {
+    rng& r;
+    bool world;
+    double cx, cy;
+    double x = 0, y = 0, heading = 0, step = 0;
+    void start() {
+        if (!world) return; // the default pair stays as it always was
+        x = cx, y = cy;
+        heading = r.unit() * 3.14159265358979;
+        step = 0.05 + r.unit() * 0.05;
+    }
+    void next(FILE* f) {
+        if (!world) return point_pair(f, cx + r.unit() * 0.01, cy + r.unit() * 0.01);
+        point_pair(f, x, y);
+        heading += (r.unit() - 1.0) * 0.15;
+        x += step * std::cos(heading);
+        y += step * std::sin(heading);
+    }
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: gen_mif OUT_PREFIX MEGABYTES\n");
+    bool world = argc == 4 && std::string(argv[1]) == "--world";
+    if (argc != 3 && !world) {
+        std::fprintf(stderr, "usage: gen_mif [--world] OUT_PREFIX MEGABYTES\n");
         return 2;
     }
+    if (world) ++argv;
     std::string prefix = argv[1];
     long long target = std::atoll(argv[2]) * 1000000LL;
     FILE* mif = std::fopen((prefix + ".mif").c_str(), "wb");
@@ -55,6 +87,8 @@ int main(int argc, char** argv) {
     while (std::ftell(mif) < target) {
         id++;
         double cx = 100.0 + r.unit() * 40.0, cy = -40.0 + r.unit() * 30.0;
+        if (world) cx = -170.0 + r.unit() * 170.0, cy = -80.0 + r.unit() * 80.0;
+        course pts{r, world, cx, cy};
         int kind = r.range(0, 99);
         const char* name = "";
         if (kind < 45) { // region
@@ -64,8 +98,8 @@ int main(int argc, char** argv) {
             for (int p = 0; p < parts; p++) {
                 int n = r.range(4, 200);
                 std::fprintf(mif, "  %d\n", n);
-                for (int k = 0; k < n; k++)
-                    point_pair(mif, cx + r.unit() * 0.01, cy + r.unit() * 0.01);
+                pts.start();
+                for (int k = 0; k < n; k++) pts.next(mif);
             }
             std::fprintf(mif, "    Pen (1,2,0)\n    Brush (2,%d,16777215)\n    Center ",
                          r.range(0, 16777215));
@@ -77,13 +111,13 @@ int main(int argc, char** argv) {
                 std::fprintf(mif, "Pline Multiple 2\n");
                 for (int s = 0; s < 2; s++) {
                     std::fprintf(mif, "  %d\n", n);
-                    for (int k = 0; k < n; k++)
-                        point_pair(mif, cx + r.unit() * 0.01, cy + r.unit() * 0.01);
+                    pts.start();
+                    for (int k = 0; k < n; k++) pts.next(mif);
                 }
             } else {
                 std::fprintf(mif, "Pline %d\n", n);
-                for (int k = 0; k < n; k++)
-                    point_pair(mif, cx + r.unit() * 0.01, cy + r.unit() * 0.01);
+                pts.start();
+                for (int k = 0; k < n; k++) pts.next(mif);
             }
             std::fprintf(mif, "    Pen (%d,2,%d)\n", r.range(1, 4), r.range(0, 16777215));
         } else if (kind < 90) { // point

@@ -1,16 +1,23 @@
-// Fuzz target: the whole library through its public headers only.
+// Fuzz target: the whole library through its public headers only, and
+// mifkit's copy through the same pipeline the tool runs.
 //
 // The input holds a .MIF part, then optionally a .MID part after a line
 // "--mid--" and a settings part after a line "--ini--". A reader reads every
 // entity, geometry element, point, style and field value with every getter,
-// twice (after Rewind and the row rewind) and again after Unload and Load; a
-// writer is handed everything as mifkit's copy does and saves; and a reader
+// twice (after Rewind and the row rewind) and again after Unload and Load;
+// the pair is copied as `mifkit copy` copies it (MIF source -> MIF sink,
+// with the settings part as --settings when there is one); and a reader
 // reads that output again. Asserted: the passes agree, a failed save leaves
 // no file, and a successful save reads back whole, with every object the
 // writer keeps.
 #include "mifdriver/mif_reader.h"
 #include "mifdriver/mif_writer.h"
 #include "mifdriver/mifdriver.h"
+
+#include "host_view.h"
+#include "mif_sink.h"
+#include "mif_source.h"
+#include "output.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -45,7 +52,7 @@ T* Mut(const T* p) {
 
 // The scratch files of this process, in a directory of its own.
 struct Paths {
-    std::string mif, mid, ini, outMif, outMid;
+    std::string mif, mid, ini, outMif, outMid, scratch;
     Paths() {
         const char* tmp = std::getenv("TMPDIR");
         std::string pattern =
@@ -56,6 +63,7 @@ struct Paths {
         ini = pattern + "/in.ini";
         outMif = pattern + "/out.mif";
         outMid = pattern + "/out.mid";
+        scratch = pattern;
     }
 };
 
@@ -282,20 +290,6 @@ void ReadValue(Sum& sum, const CFgnTblData* d) {
         sum.Add(static_cast<uint64_t>(v->GetData(err)));
 }
 
-void ColumnShape(const CFgnTblClmn* column, short& width, short& decimals) {
-    TFgnFmtErr err = FgnErrNone;
-    width = decimals = 0;
-    if (auto c = dynamic_cast<const CFgnTblClmnChar*>(column)) width = c->GetWidth(err);
-    if (auto d = dynamic_cast<const CFgnTblClmnDbl*>(column)) {
-        width = d->GetWidth(err);
-        decimals = d->GetDecimal(err);
-    }
-    if (auto f = dynamic_cast<const CFgnTblClmnFloat*>(column)) {
-        width = f->GetWidth(err);
-        decimals = f->GetDecimal(err);
-    }
-}
-
 // Every column and every row of the table; the number of rows.
 long ReadTable(Sum& sum, CFgnTbl* table, size_t bound) {
     if (table == nullptr) return -1;
@@ -310,8 +304,8 @@ long ReadTable(Sum& sum, CFgnTbl* table, size_t bound) {
             sum.Add(c->GetName(err));
             sum.Add(static_cast<uint64_t>(Mut(c)->GetType(err)));
             sum.Add(static_cast<uint64_t>(Mut(c)->GetKey(err) + 2 * Mut(c)->GetIndexed(err)));
-            short width = 0, decimals = 0;
-            ColumnShape(c, width, decimals);
+            int width = 0, decimals = 0;
+            mif::ColumnShape(c, width, decimals);
             sum.Add(static_cast<uint64_t>(width * 1000 + decimals));
         }
     }
@@ -378,315 +372,75 @@ long ReadAll(Sum& sum, MIFReader& reader, size_t bound) {
 
 // ---- the copy, as mifkit's copy makes it ----------------------------------------------
 
-template <class T>
-using Style = std::unique_ptr<const T>;
+// Silent (but with ROUNDTRIP_VERBOSE): a refused copy is an answer, not a finding.
+class QuietReport : public features::Report {
+  public:
+    void Warning(const std::string& message) override { Note(("warning: " + message).c_str()); }
+    void Error(const std::string& message) override { Note(("error: " + message).c_str()); }
+};
 
-double X(const CFgnPt* pt) {
-    TFgnFmtErr err = FgnErrNone;
-    return pt != nullptr ? pt->GetX(err) : 0.0;
-}
-
-double Y(const CFgnPt* pt) {
-    TFgnFmtErr err = FgnErrNone;
-    return pt != nullptr ? pt->GetY(err) : 0.0;
-}
-
-Style<CFgnStylePnt> PointStyle(CFgnWriter& w, const CFgnStylePnt* s) {
-    if (s == nullptr) return nullptr;
-    TFgnFmtErr err = FgnErrNone;
-    long color = 0;
-    double rotation = 0;
-    short size = 0;
-    const char* name = s->GetDefinition(color, rotation, size, err);
-    if (name == nullptr) return nullptr;
-    return Style<CFgnStylePnt>(w.AddPntStyle(name, color, rotation, size, err));
-}
-
-Style<CFgnStyleLine> LineStyle(CFgnWriter& w, const CFgnStyleLine* s) {
-    if (s == nullptr) return nullptr;
-    TFgnFmtErr err = FgnErrNone;
-    const char* pattern = s->GetLinePattern(err);
-    if (pattern == nullptr) return nullptr;
-    long color = 0;
-    short width = 0;
-    Mut(s)->GetDefinition(color, width);
-    return Style<CFgnStyleLine>(w.AddLineStyle(pattern, color, width, err));
-}
-
-Style<CFgnStylePly> RegionStyle(CFgnWriter& w, const CFgnStylePly* s) {
-    if (s == nullptr) return nullptr;
-    TFgnFmtErr err = FgnErrNone;
-    const char* fill = s->GetFillPattern(err);
-    const char* line = s->GetLinePattern(err);
-    if (fill == nullptr && line == nullptr) return nullptr;
-    long lineColor = 0, fore = 0, back = 0;
-    short width = 0;
-    Mut(s)->GetDefinition(lineColor, fore, back, width);
-    return Style<CFgnStylePly>(w.AddPlyStyle(fill, line, lineColor, fore, back, width, err));
-}
-
-Style<CFgnStyleText> TextStyle(CFgnWriter& w, const CFgnStyleText* s) {
-    if (s == nullptr) return nullptr;
-    TFgnFmtErr err = FgnErrNone;
-    double size = 0, angle = 0, spacing = 0;
-    long fore = 0, back = 0;
-    TFgnBool bold = FgnFalse, italic = FgnFalse, underline = FgnFalse;
-    TFgnJustification just = FgnJustLeft;
-    Mut(s)->GetDefinition(size, fore, back, bold, italic, underline, just, angle, spacing);
-    return Style<CFgnStyleText>(w.AddTextStyle(s->GetFont(err), size, fore, back, bold, italic,
-                                               underline, just, angle, spacing, err));
-}
-
-template <class Target>
-TFgnFmtErr AddPoints(Target* target, const std::list<const CFgnPt*>* pts, size_t& added) {
-    if (pts == nullptr) return FgnErrNone;
-    for (const CFgnPt* pt : *pts) {
-        if (TFgnFmtErr rc = target->AddPt(X(pt), Y(pt))) return rc;
-        ++added;
+// Counts the objects the save keeps for sure and those it may drop, and
+// bounds the walk.
+class Tally : public features::Stage {
+  public:
+    explicit Tally(size_t bound) : m_Bound(bound) {}
+    bool Start(std::shared_ptr<const features::Schema>&, features::Report&) override {
+        return true;
     }
-    return FgnErrNone;
-}
-
-template <class Target>
-TFgnFmtErr AddGeometry(Target* target, const std::list<const CFgnGeom*>* geometry) {
-    if (geometry == nullptr) return FgnErrNone;
-    TFgnFmtErr err = FgnErrNone;
-    for (const CFgnGeom* geom : *geometry) {
-        if (auto pts = dynamic_cast<const CFgnGeomPts*>(geom)) {
-            CFgnGeomPts* run = target->AddPtGeom(err);
-            if (run == nullptr) return err != FgnErrNone ? err : FgnErrFailed;
-            size_t added = 0;
-            if (TFgnFmtErr rc = AddPoints(run, pts->GetPts(err), added)) return rc;
-        } else if (auto arc = dynamic_cast<const CFgnGeomArc*>(geom)) {
-            double start = 0, end = 0, rx = 0, ry = 0;
-            TFgnBool ccw = FgnTrue;
-            Mut(arc)->GetDefinition(start, end, rx, ry, ccw);
-            const CFgnPt* c = arc->GetCenterPt(err);
-            if (TFgnFmtErr rc = target->AddArcGeom(X(c), Y(c), start, end, rx, ry, ccw)) return rc;
+    bool Push(features::Feature& f, features::Downstream& next, features::Report&) override {
+        if (++m_Seen > m_Bound) Fail("the entities do not end");
+        switch (features::HostKind(f)) {
+        case FgnEntityPline:
+        case FgnEntityPly: // dropped without points
+            if (!f.geometry().parts().empty() && !f.geometry().parts()[0].empty()) ++sure;
+            break;
+        case FgnEntityCPline:
+        case FgnEntityCPly: // dropped when cleaning leaves no element
+            ++maybe;
+            break;
+        default:
+            ++sure;
         }
+        return next.Push(f);
     }
-    return FgnErrNone;
-}
+    long sure = 0, maybe = 0;
 
-// What the writer does with a copied entity.
-enum class Kept { always, maybe, never };
+  private:
+    size_t m_Bound;
+    size_t m_Seen = 0;
+};
 
-// Hands one entity to the writer; how surely the save keeps it.
-TFgnFmtErr CopyEntity(CFgnWriter& w, const CFgnEntity& entity, Kept& kept) {
-    TFgnFmtErr err = FgnErrNone;
-    const char* key = entity.GetKey(err);
-    const char* layer = entity.GetLayer(err);
-    kept = Kept::always;
-    switch (Mut(&entity)->GetType(err)) {
-    case FgnEntityUnknown: {
-        auto u = dynamic_cast<const CFgnUnknown*>(&entity);
-        return w.AddUnknown(key, layer, u != nullptr ? u->GetExplanation(err) : nullptr);
-    }
-    case FgnEntityPnt: {
-        auto p = dynamic_cast<const CFgnPnt*>(&entity);
-        if (p == nullptr) break;
-        Style<CFgnStylePnt> style = PointStyle(w, p->GetStyle(err));
-        const CFgnPt* pt = p->GetPt(err);
-        return w.AddPnt(key, layer, X(pt), Y(pt), style.get());
-    }
-    case FgnEntityLine: {
-        auto l = dynamic_cast<const CFgnLine*>(&entity);
-        if (l == nullptr) break;
-        Style<CFgnStyleLine> style = LineStyle(w, l->GetStyle(err));
-        const CFgnPt* a = l->GetStartPt(err);
-        const CFgnPt* b = l->GetEndPt(err);
-        return w.AddLine(key, layer, X(a), X(b), Y(a), Y(b), style.get());
-    }
-    case FgnEntityPline: {
-        auto p = dynamic_cast<const CFgnPline*>(&entity);
-        if (p == nullptr) break;
-        Style<CFgnStyleLine> style = LineStyle(w, p->GetStyle(err));
-        CFgnPline* out = w.AddPline(key, layer, Mut(p)->GetSmoothed(err), style.get(), err);
-        if (out == nullptr) return err != FgnErrNone ? err : FgnErrFailed;
-        size_t added = 0;
-        TFgnFmtErr rc = AddPoints(out, p->GetPts(err), added);
-        if (added == 0) kept = Kept::never; // a polyline without points is dropped
-        return rc;
-    }
-    case FgnEntityCPline: {
-        auto p = dynamic_cast<const CFgnCPline*>(&entity);
-        if (p == nullptr) break;
-        Style<CFgnStyleLine> style = LineStyle(w, p->GetStyle(err));
-        CFgnCPline* out = w.AddCPline(key, layer, style.get(), p->IsContiguous(err), err);
-        if (out == nullptr) return err != FgnErrNone ? err : FgnErrFailed;
-        kept = Kept::maybe; // dropped when cleaning leaves no element
-        return AddGeometry(out, p->GetGeometry(err));
-    }
-    case FgnEntityPly: {
-        auto p = dynamic_cast<const CFgnPly*>(&entity);
-        if (p == nullptr) break;
-        Style<CFgnStylePly> style = RegionStyle(w, p->GetStyle(err));
-        const CFgnPt* label = p->GetLabelPt(err);
-        CFgnPly* out =
-            w.AddPly(key, layer, X(label), Y(label), p->GetRadius(err), style.get(), err);
-        if (out == nullptr) return err != FgnErrNone ? err : FgnErrFailed;
-        size_t added = 0;
-        TFgnFmtErr rc = AddPoints(out, p->GetPts(err), added);
-        if (added == 0) kept = Kept::never;
-        return rc;
-    }
-    case FgnEntityCPly: {
-        auto p = dynamic_cast<const CFgnCPly*>(&entity);
-        if (p == nullptr) break;
-        Style<CFgnStylePly> style = RegionStyle(w, p->GetStyle(err));
-        const CFgnPt* label = p->GetLabelPt(err);
-        CFgnCPly* out =
-            w.AddCPly(key, layer, X(label), Y(label), style.get(), p->IsContiguous(err), err);
-        if (out == nullptr) return err != FgnErrNone ? err : FgnErrFailed;
-        kept = Kept::maybe;
-        return AddGeometry(out, p->GetGeometry(err));
-    }
-    case FgnEntityText: {
-        auto t = dynamic_cast<const CFgnText*>(&entity);
-        if (t == nullptr) break;
-        Style<CFgnStyleText> style = TextStyle(w, t->GetStyle(err));
-        const CFgnPt* at = t->GetPt(err);
-        return w.AddText(key, layer, t->GetText(err), X(at), Y(at), style.get());
-    }
-    case FgnEntityMText: {
-        auto t = dynamic_cast<const CFgnMText*>(&entity);
-        if (t == nullptr) break;
-        Style<CFgnStyleText> style = TextStyle(w, t->GetStyle(err));
-        const CFgnPt* lo = t->GetMinPt(err);
-        const CFgnPt* hi = t->GetMaxPt(err);
-        return w.AddMText(key, layer, t->GetText(err), X(lo), X(hi), Y(lo), Y(hi), style.get());
-    }
-    case FgnEntityArc: {
-        auto a = dynamic_cast<const CFgnArc*>(&entity);
-        if (a == nullptr) break;
-        Style<CFgnStyleLine> style = LineStyle(w, a->GetStyle(err));
-        double start = 0, end = 0, rx = 0, ry = 0;
-        TFgnBool ccw = FgnTrue;
-        Mut(a)->GetDefinition(start, end, rx, ry, ccw);
-        const CFgnPt* c = a->GetCenterPt(err);
-        return w.AddArc(key, layer, X(c), Y(c), start, end, rx, ry, ccw, style.get());
-    }
-    case FgnEntityBlkInst: {
-        auto b = dynamic_cast<const CFgnBlkInst*>(&entity);
-        if (b == nullptr) break;
-        long color = 0;
-        if (const CFgnStyleBlk* s = b->GetStyle(err)) Mut(s)->GetDefinition(color);
-        Style<CFgnStyleBlk> style(w.AddBlkStyle(color, err));
-        const CFgnPt* pt = b->GetPt(err);
-        return w.AddBlkInst(key, layer, nullptr, nullptr, X(pt), Y(pt), style.get(), err) != nullptr
-                   ? FgnErrNone
-                   : (err != FgnErrNone ? err : FgnErrFailed);
-    }
-    case FgnEntityMPnt:
-        break;
-    }
-    kept = Kept::never;
-    return FgnErrUnknownEntityType;
-}
+// The outcome of a copy.
+enum class Copied { refused, unsaved, saved };
 
-TFgnFmtErr AddColumn(CFgnTbl* out, const CFgnTblClmn* column) {
-    TFgnFmtErr err = FgnErrNone;
-    const char* name = column->GetName(err);
-    TFgnBool key = Mut(column)->GetKey(err);
-    TFgnBool indexed = Mut(column)->GetIndexed(err);
-    short width = 0, decimals = 0;
-    ColumnShape(column, width, decimals);
-    switch (Mut(column)->GetType(err)) {
-    case FgnClmnInt2:
-        return out->AddClmnInt2(name, key, indexed);
-    case FgnClmnInt4:
-        return out->AddClmnInt4(name, key, indexed);
-    case FgnClmnFloat:
-        return out->AddClmnFloat(name, key, indexed, width, decimals);
-    case FgnClmnDbl:
-        return out->AddClmnDbl(name, key, indexed, width, decimals);
-    case FgnClmnDte:
-        return out->AddClmnDte(name, key, indexed);
-    case FgnClmnChar:
-        return out->AddClmnChar(name, key, indexed, width);
-    case FgnClmnLgcl:
-        return out->AddClmnLgcl(name, key, indexed);
-    }
-    return FgnErrBadClmnType;
-}
-
-TFgnFmtErr SetField(CFgnTbl* out, const CFgnTblClmn* column, const CFgnTblData* d) {
-    TFgnFmtErr err = FgnErrNone;
-    const char* name = column->GetName(err);
-    if (d == nullptr) return FgnErrNone;
-    if (auto v = dynamic_cast<const CFgnTblDataInt2*>(d))
-        return out->SetInt2Field(name, v->GetData(err));
-    if (auto v = dynamic_cast<const CFgnTblDataInt4*>(d))
-        return out->SetInt4Field(name, v->GetData(err));
-    if (auto v = dynamic_cast<const CFgnTblDataFloat*>(d))
-        return out->SetFloatField(name, v->GetData(err));
-    if (auto v = dynamic_cast<const CFgnTblDataDbl*>(d))
-        return out->SetDblField(name, v->GetData(err));
-    if (auto v = dynamic_cast<const CFgnTblDataDte*>(d)) {
-        const char* date = v->GetData(err);
-        if (date == nullptr || std::strlen(date) != 8) return FgnErrNone;
-        std::string text =
-            std::string(date + 4, 2) + "/" + std::string(date + 6, 2) + "/" + std::string(date, 4);
-        return out->SetDteField(name, text.c_str());
-    }
-    if (auto v = dynamic_cast<const CFgnTblDataChar*>(d)) {
-        const char* text = v->GetData(err);
-        return text != nullptr ? out->SetCharField(name, text) : FgnErrNone;
-    }
-    if (auto v = dynamic_cast<const CFgnTblDataLgcl*>(d))
-        return out->SetLgclField(name, v->GetData(err) != 0 ? 'T' : 'F');
-    return FgnErrBadClmnType;
-}
-
-// Copies the loaded reader into a new pair; false when a step of the copy
-// was refused (then nothing is saved). Counts the objects the save keeps for
-// sure and those it may drop.
-bool Copy(MIFReader& reader, MIFWriter& writer, size_t bound, long& sure, long& maybe) {
-    sure = maybe = 0;
-    if (writer.LoadData() != FgnErrNone) return false;
-    TFgnFmtErr err = FgnErrNone;
-    CFgnTbl* out = writer.AddTable("out", FgnTrue, err);
-    if (out == nullptr) return false;
-    reader.RewindTable();
-    CFgnTbl* table = reader.GetCurrentTable(err);
-    if (table != nullptr) {
-        if (const std::list<const CFgnTblClmn*>* columns = table->GetColumns(err))
-            for (const CFgnTblClmn* column : *columns)
-                if (AddColumn(out, column) != FgnErrNone) return false;
-        size_t rows = 0;
-        for (table->RewindRow(); table->DoneRow(err) != FgnTrue; table->StepRow()) {
-            if (++rows > bound) Fail("the rows do not end");
-            const std::list<const CFgnTblClmn*>* columns = table->GetColumns(err);
-            const std::list<const CFgnTblData*>* row = table->GetCurrentRow(err);
-            if (columns == nullptr || row == nullptr || row->empty()) break;
-            if (out->AddRow() != FgnErrNone) return false;
-            auto value = row->begin();
-            for (const CFgnTblClmn* column : *columns) {
-                const CFgnTblData* d = value != row->end() ? *value++ : nullptr;
-                if (SetField(out, column, d) != FgnErrNone) return false;
-            }
-            if (out->UpdateRow() != FgnErrNone) return false;
-        }
-    } else if (out->AddClmnInt4("MAPKEY", FgnTrue, FgnFalse) != FgnErrNone) {
-        return false;
-    }
-    size_t n = 0;
-    for (reader.Rewind(); reader.Done(err) != FgnTrue; reader.Step()) {
-        if (++n > bound) Fail("the entities do not end");
-        const CFgnEntity* entity = reader.GetCurrent(err);
-        if (entity == nullptr) continue;
-        if (table == nullptr) {
-            const char* key = entity->GetKey(err);
-            out->AddRow();
-            out->SetInt4Field("MAPKEY", key != nullptr ? std::strtol(key, nullptr, 10) : 0);
-            out->UpdateRow();
-        }
-        Kept kept = Kept::never;
-        if (CopyEntity(writer, *entity, kept) != FgnErrNone) return false;
-        if (kept == Kept::always) ++sure;
-        if (kept == Kept::maybe) ++maybe;
-    }
-    return true;
+// Copies the pair as mifkit's copy does; counts the objects the save keeps
+// for sure and those it may drop.
+Copied Copy(const Paths& p, const std::string& scratch, bool hasIni, size_t bound, long& sure,
+            long& maybe) {
+    QuietReport report;
+    // Whatever reads: the objects before a parse error, without a .MID too.
+    mif::SourceOptions in;
+    in.mif = p.mif;
+    in.tolerant = true;
+    mif::Source source(in);
+    if (!source.Open(report)) return Copied::refused;
+    // A failed writer's files stay, to be seen.
+    features::DirectOutput output({p.outMif, p.outMid}, scratch, false);
+    mif::SinkOptions out;
+    out.settings = hasIni ? p.ini : "";
+    out.source = p.mif;
+    out.sourceRows = p.mid;
+    bool saving = false;
+    out.stage = [&saving](const char* stage) { saving = saving || stage != nullptr; };
+    mif::Sink sink(output, out);
+    std::vector<std::unique_ptr<features::Stage>> stages;
+    stages.push_back(std::make_unique<Tally>(bound));
+    Tally& tally = static_cast<Tally&>(*stages.back());
+    features::Outcome outcome = features::Run(source, stages, sink, report);
+    sure = tally.sure;
+    maybe = tally.maybe;
+    if (outcome != features::Outcome::Failed) return Copied::saved;
+    return saving ? Copied::unsaved : Copied::refused;
 }
 
 // Splits the input at the marker lines.
@@ -740,22 +494,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const long third = ReadAll(sum, reader, bound);
     if (first != second || first != third) Fail("the passes over one pair disagree");
 
+    reader.UnloadData();
     std::remove(p.outMif.c_str());
     std::remove(p.outMid.c_str());
     long sure = 0, maybe = 0;
-    TFgnFmtErr saved = FgnErrFailed;
-    {
-        MIFWriter writer(p.outMif.c_str(), p.outMid.c_str(), p.ini.c_str());
-        if (Copy(reader, writer, bound, sure, maybe)) {
-            saved = writer.SaveData();
-            if (saved != FgnErrNone && (Exists(p.outMif) || Exists(p.outMid)))
-                Fail("a failed save left a file behind");
-        }
-        writer.UnloadData();
-    }
-    reader.UnloadData();
-    if (saved != FgnErrNone) {
-        Note("not saved", first, saved);
+    Copied copied = Copy(p, p.scratch, hasIni, bound, sure, maybe);
+    if (copied == Copied::unsaved && (Exists(p.outMif) || Exists(p.outMid)))
+        Fail("a failed save left a file behind");
+    if (copied != Copied::saved) {
+        std::remove(p.outMif.c_str());
+        std::remove(p.outMid.c_str());
+        Note(copied == Copied::refused ? "not copied" : "not saved", first);
         return 0;
     }
 

@@ -110,6 +110,10 @@ class Geometry {
     MIFDRIVER_API static Geometry rounded_rectangle(Point a, Point b, double radius);
     // A text whose box has corners a and b; lines are separated by '\n'.
     MIFDRIVER_API static Geometry text(std::string text, Point a, Point b);
+    // A text known by its anchor (the lower-left corner of its box) and its
+    // character height, its width unknown, as the host interface hands out a
+    // one-line text: corners() are the anchor and the point 1.5 heights above it.
+    MIFDRIVER_API static Geometry anchored_text(std::string text, Point anchor, double height);
     // Members are Region, Polyline and Multipoint geometries, at most one of each.
     MIFDRIVER_API static Geometry collection(std::vector<Geometry> members);
 
@@ -128,10 +132,19 @@ class Geometry {
     // Arc: start and end angle in degrees; 0 and 360 for others.
     double start_angle() const { return m_dStart; }
     double end_angle() const { return m_dEnd; }
+    // Arc and Ellipse: the centre and radii of the ellipse in the box, as the
+    // library reads them (a near-circle becomes a circle); false for others.
+    MIFDRIVER_API bool center_and_radii(Point& center, double& rx, double& ry) const;
     // Rounded Rectangle: the rounding as written; 0 for others.
     double radius() const { return m_dRadius; }
     // Text: its string (lines separated by '\n'), bytes in the file's Charset.
     const std::string& text() const { return m_Text; }
+    // Text made by anchored_text: its character height; empty for others.
+    const std::optional<double>& text_height() const { return m_TextHeight; }
+    // Text: the character height in map units, as the library reads a text:
+    // the anchored height, or the box's height shared by its lines (each 1.5
+    // heights, spaced by spacing line heights, at least 1); 0 for others.
+    MIFDRIVER_API double character_height(double spacing) const;
     // Polyline: the Smooth clause.
     bool smooth() const { return m_bSmooth; }
     // Region: the Center clause, when written.
@@ -148,6 +161,7 @@ class Geometry {
     std::optional<std::pair<Point, Point>> m_Corners;
     double m_dStart = 0, m_dEnd = 360, m_dRadius = 0;
     std::string m_Text;
+    std::optional<double> m_TextHeight;
     bool m_bSmooth = false;
     std::optional<Point> m_Center;
     std::vector<Geometry> m_Members;
@@ -315,8 +329,10 @@ class Schema {
     std::string charset; // a MIF Charset name; "" when the file names none
     // The CoordSys clause as written (with its Bounds), "" when there is none.
     std::string coordsys;
-    std::optional<Box> bounds; // the header's Bounds, when written
-    int version = 0;           // the Version header, 0 when there is none
+    // The header's Bounds, when written: the first corner as (xmin, ymin) and
+    // the second as (xmax, ymax), in the order written.
+    std::optional<Box> bounds;
+    int version = 0; // the Version header, 0 when there is none
     char delimiter = '\t';
 
     std::vector<Column> columns;
@@ -346,7 +362,10 @@ class Feature {
     // The row, in the order of the schema's columns; empty when the object has none.
     const std::vector<Value>& values() const { return m_Values; }
     std::vector<Value>& values() { return m_Values; }
-    bool has_row() const { return !m_Values.empty(); }
+    // True when the object has a row: values, or a row of a schema without
+    // columns (a .MID line) that set_has_row marked.
+    bool has_row() const { return m_bRow || !m_Values.empty(); }
+    void set_has_row(bool row) { m_bRow = row; }
     // The value of the column named name; a null value when there is no
     // such column or no row. Names compare as Schema::find does.
     MIFDRIVER_API const Value& value(std::string_view name) const;
@@ -369,6 +388,7 @@ class Feature {
     Geometry m_Geometry;
     Style m_Style;
     std::vector<Value> m_Values;
+    bool m_bRow = false;
     std::shared_ptr<const Schema> m_Schema;
     std::string m_Key;
     std::string m_Layer = "0";

@@ -201,6 +201,12 @@ Geometry Geometry::text(std::string text, Point a, Point b) {
     return g;
 }
 
+Geometry Geometry::anchored_text(std::string text, Point anchor, double height) {
+    Geometry g = Geometry::text(std::move(text), anchor, Point{anchor.x, anchor.y + 1.5 * height});
+    g.m_TextHeight = height;
+    return g;
+}
+
 Geometry Geometry::collection(std::vector<Geometry> members) {
     Geometry g;
     g.m_Kind = Kind::Collection;
@@ -259,6 +265,27 @@ std::vector<Part> Geometry::parts(double step) const {
     default:
         return m_Parts;
     }
+}
+
+bool Geometry::center_and_radii(Point& center, double& rx, double& ry) const {
+    if ((m_Kind != Kind::Arc && m_Kind != Kind::Ellipse) || !m_Corners) return false;
+    const Point& a = m_Corners->first;
+    const Point& b = m_Corners->second;
+    ArcBox(mif_pt_t{a.x, a.y}, mif_pt_t{b.x, b.y}, center.x, center.y, rx, ry);
+    return true;
+}
+
+double Geometry::character_height(double spacing) const {
+    if (m_Kind != Kind::Text || !m_Corners) return 0;
+    if (m_TextHeight) return *m_TextHeight;
+    // The reader's rule for a text in a box: n lines and n - 1 gaps of
+    // (spacing - 1) line heights, each line 1.5 character heights.
+    double n = 1;
+    for (char c : m_Text)
+        if (c == '\n') ++n;
+    if (!(spacing >= 1.0)) spacing = 1.0; // NaN too
+    const double height = std::fabs(m_Corners->first.y - m_Corners->second.y);
+    return height / (n + (n - 1) * (spacing - 1)) / 1.5;
 }
 
 Box Geometry::bbox() const {

@@ -3,6 +3,8 @@
 #include "mifdriver/feature.h"
 
 #include "model/arcs.h"
+#include "model/simple_entities.h"
+#include "read_object.h"
 
 #include <gtest/gtest.h>
 
@@ -105,6 +107,75 @@ TEST(FeatureGeometry, EveryKindHasPartsAndABox) {
     EXPECT_EQ(rr.parts().front().front(), rr.parts().front().back()); // closed
 }
 
+TEST(FeatureGeometry, CentreAndRadiiAreTheReaders) {
+    struct Case {
+        const char* name;
+        Point a, b;
+    } cases[] = {
+        {"corners in any order", {4, 2}, {0, 0}},
+        {"near circle becomes a circle", {0, 0}, {10, 10.0005}},
+        {"flat", {-1, 3}, {5, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        double cx, cy, rx, ry;
+        ArcBox({c.a.x, c.a.y}, {c.b.x, c.b.y}, cx, cy, rx, ry);
+        for (const Geometry& g : {Geometry::arc(c.a, c.b, 10, 20), Geometry::ellipse(c.a, c.b)}) {
+            Point center;
+            double gx = 0, gy = 0;
+            ASSERT_TRUE(g.center_and_radii(center, gx, gy));
+            EXPECT_EQ(center, (Point{cx, cy}));
+            EXPECT_EQ(gx, rx);
+            EXPECT_EQ(gy, ry);
+        }
+    }
+    Point center;
+    double rx = 0, ry = 0;
+    EXPECT_FALSE(Geometry::rectangle({0, 0}, {1, 1}).center_and_radii(center, rx, ry));
+}
+
+// The character height is the one the reader hands a host for the same text.
+TEST(FeatureGeometry, TextHeightIsTheReaders) {
+    struct Case {
+        const char* mif;
+        const char* text;
+        Point a, b;
+        double spacing;
+    } cases[] = {
+        {"Text \"one\" 0 0 10 3\n", "one", {0, 0}, {10, 3}, 1},
+        {"Text \"a\\nb\\nc\" 0 7 5 0.2\n", "a\nb\nc", {0, 7}, {5, 0.2}, 1},
+        {"Text \"a\\nb\" 0 0 5 9\n Spacing 2.0\n", "a\nb", {0, 0}, {5, 9}, 2},
+        {"Text \"a\\nb\" 0 0 5 9\n Spacing 0.5\n", "a\nb", {0, 0}, {5, 9}, 0.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mif);
+        auto obj = read_object(c.mif);
+        ASSERT_TRUE(obj);
+        const mif_text_t* record = static_cast<const mif_text_t*>(obj->data);
+        double size = 0, angle = 0, spacing = 0;
+        long fore = 0, back = 0;
+        TFgnBool b = FgnFalse, i = FgnFalse, u = FgnFalse;
+        TFgnJustification j = FgnJustLeft;
+        TFgnFmtErr err = FgnErrNone;
+        auto definition = [&](const CFgnStyleText* style) {
+            const_cast<CFgnStyleText*>(style)->GetDefinition(size, fore, back, b, i, u, j, angle,
+                                                             spacing);
+        };
+        if (record->nlines == 1)
+            definition(MIFText(record, "1", nullptr).GetStyle(err));
+        else
+            definition(MIFMText(record, "1", nullptr).GetStyle(err));
+        EXPECT_EQ(Geometry::text(c.text, c.a, c.b).character_height(c.spacing), size);
+    }
+    Geometry anchored = Geometry::anchored_text("x", {2, 3}, 4);
+    EXPECT_EQ(anchored.text_height(), 4.0);
+    EXPECT_EQ(anchored.character_height(2), 4.0);
+    EXPECT_EQ(anchored.corners()->second, (Point{2, 9}));
+    EXPECT_EQ(anchored.parts()[0][0], (Point{2, 3}));
+    EXPECT_FALSE(Geometry::text("x", {0, 0}, {1, 1}).text_height());
+    EXPECT_EQ(Geometry::point(1, 1).character_height(1), 0.0);
+}
+
 TEST(FeatureGeometry, CollectionsKeepTheirMembers) {
     Geometry c = Geometry::collection({Geometry::polygon({{{0, 0}, {0, 1}, {1, 1}}}),
                                        Geometry::polyline({{5, 5}, {6, 6}}),
@@ -175,6 +246,11 @@ TEST(FeatureSchema, NamesCompareAsTheFormatComparesThem) {
     EXPECT_EQ(f.value("N").as_int(), 1);
     EXPECT_TRUE(f.value("missing").is_null());
     EXPECT_EQ(f.kind(), Kind::Point);
+    // A schema without columns still has rows.
+    Feature bare(Geometry::point(0, 0), {});
+    EXPECT_FALSE(bare.has_row());
+    bare.set_has_row(true);
+    EXPECT_TRUE(bare.has_row());
 }
 
 TEST(FeatureCharsets, OneTableForEveryUse) {

@@ -218,6 +218,48 @@ TEST(MifkitCommandLine, MidPathKeepsTheCaseOfTheExtension) {
     }
 }
 
+TEST(MifkitCommandLine, MidIsFoundInAnyLetterCase) {
+    const char* header = "Version 300\nColumns 1\n  A Integer\nData\nPoint 1 2\n";
+    struct Case {
+        const char* mif;
+        std::vector<const char*> mids; // the first holds 1, the next 2, ...
+        const char* read;              // the .MID read ("" none)
+        const char* warning;           // expected in stderr ("" nothing)
+    } cases[] = {
+        {"a.mif", {"a.MID"}, "a.MID", ""},
+        {"A.MIF", {"a.mid"}, "a.mid", ""},
+        {"b.Mif", {"B.mId"}, "B.mId", ""},
+        {"c.mif", {"c.MID", "c.mid"}, "c.mid", "more than one .MID file beside it (c.mid, c.MID)"},
+        {"D.MIF", {"d.mid", "D.MID", "D.mid"}, "D.MID", "reading D.MID, whose name is in the same"},
+        {"e.Mif", {"e.mid", "e.MID"}, "e.MID", "reading e.MID, the first by name"},
+        {"f.mif", {"g.mid", "ff.mid"}, "", ""},
+    };
+    Scratch scratch;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mif);
+        fs::path dir = scratch / std::to_string(++n);
+        fs::create_directories(dir);
+        WriteFile(dir / c.mif, header);
+        int row = 0;
+        for (const char* mid : c.mids) WriteFile(dir / mid, std::to_string(++row) + "\n");
+        Result r = Mifkit({"dump", c.mif}, dir);
+        if (*c.read == '\0') {
+            EXPECT_TRUE(Contains(r.err, "no .MID file")) << Trace(r);
+            continue;
+        }
+        EXPECT_EQ(r.status, 0) << Trace(r);
+        EXPECT_TRUE(Contains(r.out, std::string("  mid \"") + c.read + "\"")) << Trace(r);
+        size_t which = 0;
+        while (std::string(c.mids[which]) != c.read) ++which;
+        EXPECT_TRUE(Contains(r.out, "row MAPKEY=1 A=" + std::to_string(which + 1))) << Trace(r);
+        if (*c.warning == '\0')
+            EXPECT_EQ(r.err, "") << Trace(r);
+        else
+            EXPECT_TRUE(Contains(r.err, c.warning)) << Trace(r);
+    }
+}
+
 // --- info -----------------------------------------------------------------------------
 
 TEST(MifkitInfo, Example) {
@@ -778,6 +820,19 @@ TEST(MifkitCopy, KeepsTheCoordinateSystem) {
         Mifkit({"copy", "--settings", "bounds.ini", kExample, "out.mif"}, dir.path());
     EXPECT_EQ(withBounds.status, 1) << Trace(withBounds);
     EXPECT_TRUE(Contains(withBounds.err, "its COORDSYS names Bounds")) << Trace(withBounds);
+    // The writer prints the named clause as it is: one whose commas or
+    // numbers differ from a clause that reads might not read back.
+    for (const char* clause :
+         {"CoordSys Earth Projection 8,,104, \"m\", 9, 0, 0.9996, 500000, 0",
+          "CoordSys Earth Projection 8 104 \"m\" 9 0 0.9996 500000 0",
+          "CoordSys Earth Projection 8, 104, \"m\", 9, 0, 9996e-4, 500000, 0"}) {
+        SCOPED_TRACE(clause);
+        WriteFile(dir / "odd.ini", std::string("[Coordinate System]\nCOORDSYS=") + clause + "\n");
+        Result odd = Mifkit({"copy", "--settings", "odd.ini", kExample, "out.mif"}, dir.path());
+        EXPECT_EQ(odd.status, 1) << Trace(odd);
+        EXPECT_TRUE(Contains(odd.err, "names the coordinate system")) << Trace(odd);
+        EXPECT_FALSE(fs::exists(dir / "out.mif"));
+    }
     Result used = Mifkit({"copy", "--settings", "same.ini", kExample, "out.mif"}, dir.path());
     EXPECT_EQ(used.status, 0) << Trace(used);
     EXPECT_TRUE(Contains(ReadFile(dir / "out.mif"),

@@ -35,10 +35,12 @@ class Report {
     virtual void Warning(const std::string& message) = 0;
     // The run cannot go on (or this file of a batch failed).
     virtual void Error(const std::string& message) = 0;
-    // A parse error with its position, shown with the line and a caret.
-    virtual void ParseError(const std::string& path, long line, long column,
+    // A parse error at a byte offset of path (on its 1-based line), shown
+    // with the line and a caret under the column.
+    virtual void ParseError(const std::string& path, long long offset, long line,
                             const std::string& message) {
-        Error(path + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + message);
+        (void)offset;
+        Error(path + ":" + std::to_string(line) + ": " + message);
     }
 };
 
@@ -70,6 +72,13 @@ class Source {
     // Objects the source met but could not hand out (broken ones skipped by
     // a tolerant read); each was reported as a warning.
     virtual long long Skipped() const { return 0; }
+    // How messages name a feature of this source ("object 12", "feature 3").
+    virtual std::string Where(const Feature& feature) const {
+        return "object " + std::to_string(feature.index());
+    }
+    // After a run that succeeded: what the user should still learn about it
+    // (features split into parts), reported before the sink's notes.
+    virtual void Notes(Report& report) { (void)report; }
 };
 
 // Where a stage hands its features on.
@@ -111,7 +120,8 @@ class Sink {
     // True when the sink needs a first pass over every feature before it can
     // write (see Prepass).
     virtual bool WantsPrepass() const { return false; }
-    // First pass: sees each feature; writes nothing.
+    // First pass, before Begin: sees each feature (its schema() is the one
+    // Begin gets); writes nothing.
     virtual bool Prepass(const Feature& feature, Report& report) {
         (void)feature;
         (void)report;
@@ -124,6 +134,9 @@ class Sink {
     virtual bool Finish(Report& report) = 0;
     // Drops whatever was written; nothing is left behind. Safe to call twice.
     virtual void Abort() = 0;
+    // After a run that succeeded, once the output is in place: what the user
+    // should still learn about it (texts cut to fit).
+    virtual void Notes(Report& report) { (void)report; }
 };
 
 // What a run counts.
@@ -133,12 +146,22 @@ struct Counts {
     long long skipped = 0; // objects the source skipped
 };
 
+// Told now and then how far a run got: the objects met and the bytes of the
+// input read so far.
+using Progress = std::function<void(long long objects, long long bytes)>;
+
 // Runs source -> stages -> sink (with the first pass when the sink wants
-// one). On failure the sink is aborted. progress, when given, is called now
-// and then with the source's bytes read.
+// one) over an opened source. A source that fails (Failed() after its last
+// feature; a run a stage stopped never gets there) fails the run. On failure
+// the sink is aborted; on success the source's and then the sink's notes
+// follow. progress, when given, is called after each feature. With readAhead
+// the source is read on a thread of its own, a few hundred features ahead of
+// the stages and the sink (see pipeline.cpp), for runs whose reading and
+// whose drawing or writing each take long; what the source reports is told
+// on the caller's thread in the order it would be without, and nothing of
+// the source may be touched elsewhere during the run.
 Outcome Run(Source& source, std::vector<std::unique_ptr<Stage>>& stages, Sink& sink, Report& report,
-            Counts* counts = nullptr,
-            const std::function<void(const Source&, const Counts&)>& progress = nullptr);
+            Counts* counts = nullptr, const Progress& progress = nullptr, bool readAhead = false);
 
 } // namespace features
 

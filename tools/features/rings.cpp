@@ -71,19 +71,24 @@ void Turn(Part& r, bool counterClockwise) {
         std::reverse(r.begin(), r.end());
 }
 
-} // namespace
-
-void CloseRing(Part& r) {
-    if (r.empty() || r.front() == r.back()) return;
-    // A curve drawn all round ends a rounding away from where it began.
+// A curve drawn all round ends a rounding away from where it began: such a
+// last point becomes the first; true when the ring is then closed.
+bool SnapEnds(Part& r) {
+    if (r.empty() || r.front() == r.back()) return !r.empty();
     const Point& a = r.front();
     const Point& b = r.back();
     double scale = std::max({std::fabs(a.x), std::fabs(a.y), 1e-300});
-    if (r.size() > 3 && std::fabs(a.x - b.x) <= scale * 1e-12 &&
-        std::fabs(a.y - b.y) <= scale * 1e-12)
-        r.back() = a;
-    else
-        r.push_back(a);
+    if (r.size() <= 3 || std::fabs(a.x - b.x) > scale * 1e-12 ||
+        std::fabs(a.y - b.y) > scale * 1e-12)
+        return false;
+    r.back() = a;
+    return true;
+}
+
+} // namespace
+
+void CloseRing(Part& r) {
+    if (!r.empty() && !SnapEnds(r)) r.push_back(r.front());
 }
 
 double SignedArea2(const Part& r) {
@@ -145,24 +150,28 @@ std::vector<Polygon> NestRings(const std::vector<Part>& input, Orientation orien
     const bool outerCcw = orientation == Orientation::OuterCounterClockwise;
     std::vector<Polygon> out;
     std::vector<long> polygonOf(n, -1);
+    // Each ring is turned, then closed (a turned open ring starts at its last
+    // point); ends a rounding apart are made one first, keeping the first.
     for (size_t i = 0; i < n; ++i) {
         if (depth[i] % 2 != 0) continue;
         polygonOf[i] = static_cast<long>(out.size());
         Part r = *rings[i];
-        CloseRing(r);
+        SnapEnds(r);
         Turn(r, outerCcw);
-        out.push_back({std::move(r)});
+        CloseRing(r);
+        out.emplace_back().push_back(std::move(r));
     }
     for (size_t i = 0; i < n; ++i) {
         if (depth[i] % 2 == 0) continue;
         long owner = parent[i] >= 0 ? polygonOf[static_cast<size_t>(parent[i])] : -1;
         Part r = *rings[i];
+        SnapEnds(r);
+        Turn(r, !outerCcw);
         CloseRing(r);
         if (owner < 0) { // its smallest holder is itself a hole: a polygon of its own
-            Turn(r, outerCcw);
-            out.push_back({std::move(r)});
+            std::reverse(r.begin(), r.end());
+            out.emplace_back().push_back(std::move(r));
         } else {
-            Turn(r, !outerCcw);
             out[static_cast<size_t>(owner)].push_back(std::move(r));
         }
     }

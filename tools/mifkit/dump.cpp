@@ -1,10 +1,18 @@
-// mifkit dump: the header and every object of a pair, with its attribute row.
+// mifkit dump: the header and every object of a pair, with its attribute row:
+// the MIF source's features printed, as the host interface shows them (see
+// host_view.h).
 //
 // Each record (the header, then one per object) is first built as an ordered
 // JSON value holding the file's own bytes; --json converts its texts to UTF-8
 // and prints it on one line, the text form renders the same value as an
 // indented block. Both forms therefore always carry the same values.
+#include "mif_source.h"
 #include "mifkit.h"
+#include "settings.h"
+
+#include "files.h"
+#include "host_view.h"
+#include "text_format.h"
 
 #include <CLI/CLI.hpp>
 
@@ -16,315 +24,245 @@
 namespace mifkit {
 
 using Json = nlohmann::ordered_json;
+using features::Pattern;
+using mifdriver::Feature;
+using mifdriver::Geometry;
+using mifdriver::Point;
 
-const char kDumpHelp[] =
-    "Without FILE.mid, the .MID beside FILE.mif is read (its extension swapped, in\n"
-    "the same case); when there is none, the objects are read without attributes.\n"
-    "Exit status: 0 success, 1 a file is missing or malformed (what could be read\n"
-    "is printed first), 2 usage error.\n";
+std::string DumpHelp() {
+    return std::string(
+        "Without FILE.mid, the .MID beside FILE.mif is read: its name with the extension\n"
+        "swapped, in any letter case (the same case first, and a warning when there are\n"
+        "several); when there is none, the objects are read without attributes.\n"
+        "Exit status: 0 success, 1 a file is missing or malformed (what could be read\n"
+        "is printed first), 2 usage error.\n");
+}
 
 namespace {
 
-template <class T>
-T* Mut(const T* p) {
-    return const_cast<T*>(p);
+struct DumpOptions {
+    std::vector<std::string> operands; // FILE.mif [FILE.mid]
+    bool json = false;
+    std::string settings; // empty: none given
+    bool quiet = false;
+};
+
+Json XY(const Point& p) {
+    return Json::array({p.x, p.y});
 }
 
-Json Point(const CFgnPt* pt) {
-    if (pt == nullptr) return nullptr;
-    TFgnFmtErr err = FgnErrNone;
-    return Json::array({pt->GetX(err), pt->GetY(err)});
-}
-
-Json Points(const std::list<const CFgnPt*>* pts) {
+Json Points(const mifdriver::Part& pts) {
     Json list = Json::array();
-    if (pts != nullptr)
-        for (const CFgnPt* pt : *pts) list.push_back(Point(pt));
+    for (const Point& p : pts) list.push_back(XY(p));
     return list;
 }
 
-Json Text(const char* text) {
-    return text != nullptr ? Json(text) : Json(nullptr);
-}
-
-Json Color(long color) {
-    if (color < 0 || color > 0xFFFFFF) return color;
-    return FormatColor(color);
-}
-
-Json Symbol(const CFgnStylePnt* style) {
-    if (style == nullptr) return nullptr;
-    TFgnFmtErr err = FgnErrNone;
-    long color = 0;
-    double rotation = 0;
-    short size = 0;
-    const char* name = style->GetDefinition(color, rotation, size, err);
-    if (name == nullptr) return nullptr; // a point without Symbol clause
-    return Json{{"name", name}, {"color", Color(color)}, {"rotation", rotation}, {"size", size}};
-}
-
-Json Pen(const CFgnStyleLine* style) {
-    if (style == nullptr) return nullptr;
-    TFgnFmtErr err = FgnErrNone;
-    const char* pattern = style->GetLinePattern(err);
-    if (pattern == nullptr) return nullptr; // no Pen clause
-    long color = 0;
-    short width = 0;
-    Mut(style)->GetDefinition(color, width);
-    return Json{{"pattern", pattern}, {"color", Color(color)}, {"width", width}};
-}
-
-void RegionStyle(const CFgnStylePly* style, Json& out) {
-    out["pen"] = nullptr;
-    out["brush"] = nullptr;
-    if (style == nullptr) return;
-    TFgnFmtErr err = FgnErrNone;
-    long lineColor = 0, fore = 0, back = 0;
-    short width = 0;
-    Mut(style)->GetDefinition(lineColor, fore, back, width);
-    if (const char* line = style->GetLinePattern(err))
-        out["pen"] = Json{{"pattern", line}, {"color", Color(lineColor)}, {"width", width}};
-    if (const char* fill = style->GetFillPattern(err))
-        out["brush"] = Json{{"pattern", fill}, {"fore", Color(fore)}, {"back", Color(back)}};
-}
-
-void TextStyle(const CFgnStyleText* style, Json& out) {
-    if (style == nullptr) {
-        out["font"] = nullptr;
-        return;
-    }
-    TFgnFmtErr err = FgnErrNone;
-    double size = 0, angle = 0, spacing = 0;
-    long fore = 0, back = 0;
-    TFgnBool bold = FgnFalse, italic = FgnFalse, underline = FgnFalse;
-    TFgnJustification justification = FgnJustLeft;
-    Mut(style)->GetDefinition(size, fore, back, bold, italic, underline, justification, angle,
-                              spacing);
-    out["font"] = Json{{"name", Text(style->GetFont(err))},
-                       {"size", size},
-                       {"fore", Color(fore)},
-                       {"back", Color(back)},
-                       {"bold", bold == FgnTrue},
-                       {"italic", italic == FgnTrue},
-                       {"underline", underline == FgnTrue}};
-    out["justification"] = static_cast<int>(justification);
-    out["angle"] = angle;
-    out["spacing"] = spacing;
-}
-
-Json Arc(const CFgnPt* center, double start, double end, double rx, double ry, TFgnBool ccw) {
-    return Json{{"center", Point(center)},
-                {"start", start},
-                {"end", end},
-                {"radii", Json::array({rx, ry})},
-                {"ccw", ccw == FgnTrue}};
-}
-
-Json Elements(const std::list<const CFgnGeom*>* geometry) {
+Json Elements(const std::vector<mifdriver::Part>& runs) {
     Json list = Json::array();
-    if (geometry == nullptr) return list;
-    TFgnFmtErr err = FgnErrNone;
-    for (const CFgnGeom* geom : *geometry) {
-        if (auto pts = dynamic_cast<const CFgnGeomPts*>(geom)) {
-            list.push_back(Json{{"points", Points(pts->GetPts(err))}});
-        } else if (auto arc = dynamic_cast<const CFgnGeomArc*>(geom)) {
-            double start = 0, end = 0, rx = 0, ry = 0;
-            TFgnBool ccw = FgnTrue;
-            Mut(arc)->GetDefinition(start, end, rx, ry, ccw);
-            list.push_back(Json{{"arc", Arc(arc->GetCenterPt(err), start, end, rx, ry, ccw)}});
-        }
-    }
+    for (const mifdriver::Part& run : runs) list.push_back(Json{{"points", Points(run)}});
     return list;
 }
+
+Json Color(std::uint32_t rgb) {
+    return features::FormatRgb(rgb);
+}
+
+// The records of the dump, with the pattern names of a settings file.
+class Describer {
+  public:
+    Describer(const mif::Source& source, const mif::Settings& names)
+        : m_Source(source), m_Names(names) {}
+    Json Header() const;
+    Json Object(const Feature& f) const;
+    Json Row(const Feature& f) const;
+
+  private:
+    Json Pen(const std::optional<mifdriver::Pen>& pen) const {
+        if (!pen) return nullptr; // no Pen clause
+        return Json{{"pattern", m_Names.Import(Pattern::Line, pen->pattern)},
+                    {"color", Color(pen->color)},
+                    {"width", pen->width}};
+    }
+    Json Symbol(const std::optional<mifdriver::Symbol>& s) const {
+        if (!s) return nullptr; // a point without Symbol clause
+        return Json{{"name", m_Names.Import(Pattern::Symbol, s->shape)},
+                    {"color", Color(s->color)},
+                    {"rotation", s->rotation},
+                    {"size", s->size}};
+    }
+    void RegionStyle(const mifdriver::Style& s, Json& out) const {
+        out["pen"] = Pen(s.pen);
+        out["brush"] = nullptr;
+        if (s.brush)
+            out["brush"] = Json{{"pattern", m_Names.Import(Pattern::Fill, s.brush->pattern)},
+                                {"fore", Color(s.brush->fore)},
+                                {"back", Color(s.brush->back.value_or(0))}};
+    }
+    void TextStyle(const Geometry& g, const mifdriver::Style& s, Json& out) const {
+        double spacing = s.spacing.value_or(1);
+        int flags = s.font ? s.font->style : 0;
+        out["font"] = Json{{"name", s.font ? Json(s.font->name) : Json(nullptr)},
+                           {"size", g.character_height(spacing)},
+                           {"fore", Color(s.font ? s.font->fore : 0)},
+                           {"back", Color(s.font ? s.font->back.value_or(0) : 0)},
+                           {"bold", (flags & 1) != 0},
+                           {"italic", (flags & 2) != 0},
+                           {"underline", (flags & 4) != 0}};
+        out["justification"] = static_cast<int>(features::HostJustification(s));
+        out["angle"] = s.angle.value_or(0);
+        out["spacing"] = spacing;
+    }
+
+    const mif::Source& m_Source;
+    const mif::Settings& m_Names;
+};
 
 // The entity as an ordered JSON object (texts in the file's own bytes).
-Json DescribeEntity(const CFgnEntity& entity, long index) {
-    TFgnFmtErr err = FgnErrNone;
-    CFgnEntity* e = Mut(&entity);
-    TFgnEntityType type = e->GetType(err);
+Json Describer::Object(const Feature& f) const {
+    const Geometry& g = f.geometry();
+    const mifdriver::Style& s = f.style();
+    TFgnEntityType kind = features::HostKind(f);
     Json out{{"type", "object"},
-             {"index", index},
-             {"kind", KindName(type)},
-             {"key", Text(entity.GetKey(err))},
-             {"layer", Text(entity.GetLayer(err))}};
-    switch (type) {
-    case FgnEntityUnknown: {
-        auto u = dynamic_cast<const CFgnUnknown*>(&entity);
-        out["explanation"] = u != nullptr ? Text(u->GetExplanation(err)) : Json(nullptr);
+             {"index", f.index()},
+             {"kind", features::HostKindName(kind)},
+             {"key", f.key()},
+             {"layer", f.layer()}};
+    switch (kind) {
+    case FgnEntityUnknown:
+        out["explanation"] = m_Source.Explanation() ? Json(m_Source.Explanation()) : Json(nullptr);
         break;
-    }
-    case FgnEntityPnt: {
-        auto p = dynamic_cast<const CFgnPnt*>(&entity);
-        if (p == nullptr) break;
-        out["point"] = Point(p->GetPt(err));
-        out["symbol"] = Symbol(p->GetStyle(err));
+    case FgnEntityPnt:
+        out["point"] = XY(g.parts()[0][0]);
+        out["symbol"] = Symbol(s.symbol);
         break;
-    }
-    case FgnEntityMPnt: {
-        auto p = dynamic_cast<const CFgnMPnt*>(&entity);
-        if (p == nullptr) break;
-        out["symbol"] = Symbol(p->GetStyle(err));
-        out["points"] = Points(p->GetPts(err));
+    case FgnEntityMPnt:
+        out["symbol"] = Symbol(s.symbol);
+        out["points"] = Points(g.parts()[0]);
         break;
-    }
-    case FgnEntityLine: {
-        auto l = dynamic_cast<const CFgnLine*>(&entity);
-        if (l == nullptr) break;
-        out["start"] = Point(l->GetStartPt(err));
-        out["end"] = Point(l->GetEndPt(err));
-        out["pen"] = Pen(l->GetStyle(err));
+    case FgnEntityLine:
+        out["start"] = XY(g.parts()[0][0]);
+        out["end"] = XY(g.parts()[0][1]);
+        out["pen"] = Pen(s.pen);
         break;
-    }
-    case FgnEntityPline: {
-        auto p = dynamic_cast<const CFgnPline*>(&entity);
-        if (p == nullptr) break;
-        out["smoothed"] = Mut(p)->GetSmoothed(err) == FgnTrue;
-        out["pen"] = Pen(p->GetStyle(err));
-        out["points"] = Points(p->GetPts(err));
+    case FgnEntityPline:
+        out["smoothed"] = g.smooth();
+        out["pen"] = Pen(s.pen);
+        out["points"] = Points(g.parts()[0]);
         break;
-    }
-    case FgnEntityCPline: {
-        auto p = dynamic_cast<const CFgnCPline*>(&entity);
-        if (p == nullptr) break;
-        out["contiguous"] = p->IsContiguous(err) == FgnTrue;
-        out["pen"] = Pen(p->GetStyle(err));
-        out["elements"] = Elements(p->GetGeometry(err));
+    case FgnEntityCPline:
+        out["contiguous"] = false; // the reader never joins sections
+        out["pen"] = Pen(s.pen);
+        out["elements"] = Elements(g.parts());
         break;
-    }
-    case FgnEntityPly: {
-        auto p = dynamic_cast<const CFgnPly*>(&entity);
-        if (p == nullptr) break;
-        out["label"] = Point(p->GetLabelPt(err));
-        out["radius"] = p->GetRadius(err);
-        RegionStyle(p->GetStyle(err), out);
-        out["points"] = Points(p->GetPts(err));
+    case FgnEntityPly:
+        out["label"] = XY(features::LabelPoint(g));
+        out["radius"] = features::HostRadius(g);
+        RegionStyle(s, out);
+        out["points"] = Points(
+            g.kind() == mifdriver::Kind::RoundedRectangle ? features::CornerRing(g) : g.parts()[0]);
         break;
-    }
-    case FgnEntityCPly: {
-        auto p = dynamic_cast<const CFgnCPly*>(&entity);
-        if (p == nullptr) break;
-        out["label"] = Point(p->GetLabelPt(err));
-        out["contiguous"] = p->IsContiguous(err) == FgnTrue;
-        RegionStyle(p->GetStyle(err), out);
-        out["elements"] = Elements(p->GetGeometry(err));
+    case FgnEntityCPly:
+        out["label"] = XY(features::LabelPoint(g));
+        out["contiguous"] = false;
+        RegionStyle(s, out);
+        out["elements"] = Elements(g.parts());
         break;
-    }
-    case FgnEntityText: {
-        auto t = dynamic_cast<const CFgnText*>(&entity);
-        if (t == nullptr) break;
-        out["text"] = Text(t->GetText(err));
-        out["anchor"] = Point(t->GetPt(err));
-        TextStyle(t->GetStyle(err), out);
+    case FgnEntityText:
+        out["text"] = g.text();
+        out["anchor"] = XY(g.corners()->first);
+        TextStyle(g, s, out);
         break;
-    }
-    case FgnEntityMText: {
-        auto t = dynamic_cast<const CFgnMText*>(&entity);
-        if (t == nullptr) break;
-        out["text"] = Text(t->GetText(err));
-        out["box"] = Json::array({Point(t->GetMinPt(err)), Point(t->GetMaxPt(err))});
-        TextStyle(t->GetStyle(err), out);
+    case FgnEntityMText:
+        out["text"] = g.text();
+        out["box"] = Json::array({XY(g.corners()->first), XY(g.corners()->second)});
+        TextStyle(g, s, out);
         break;
-    }
     case FgnEntityArc: {
-        auto a = dynamic_cast<const CFgnArc*>(&entity);
-        if (a == nullptr) break;
-        double start = 0, end = 0, rx = 0, ry = 0;
-        TFgnBool ccw = FgnTrue;
-        Mut(a)->GetDefinition(start, end, rx, ry, ccw);
-        Json arc = Arc(a->GetCenterPt(err), start, end, rx, ry, ccw);
-        for (auto& item : arc.items()) out[item.key()] = item.value();
-        out["pen"] = Pen(a->GetStyle(err));
+        Point c;
+        double rx = 0, ry = 0;
+        g.center_and_radii(c, rx, ry);
+        out["center"] = XY(c);
+        out["start"] = g.start_angle();
+        out["end"] = g.end_angle();
+        out["radii"] = Json::array({rx, ry});
+        out["ccw"] = true;
+        out["pen"] = Pen(s.pen);
         break;
     }
-    case FgnEntityBlkInst: {
-        auto b = dynamic_cast<const CFgnBlkInst*>(&entity);
-        if (b == nullptr) break;
-        out["point"] = Point(b->GetPt(err));
-        long color = 0;
-        if (const CFgnStyleBlk* style = b->GetStyle(err)) Mut(style)->GetDefinition(color);
-        out["color"] = Color(color);
+    case FgnEntityBlkInst:
         break;
-    }
     }
     return out;
 }
 
-// The current row of the table as an ordered JSON object, column name to value.
-Json DescribeRow(const MIFReader& reader, const std::vector<Field>& fields) {
+// The row as an ordered JSON object, column name to value.
+Json Describer::Row(const Feature& f) const {
+    if (!f.has_row()) return nullptr;
     Json row = Json::object();
-    TFgnFmtErr err = FgnErrNone;
-    for (size_t i = 0; i < fields.size(); ++i) {
-        const Field& field = fields[i];
-        const char* name = field.column->GetName(err);
-        std::string key = name != nullptr ? name : "";
+    // The table's own key column comes first, holding the object's number.
+    if (m_Source.GeneratedKey()) row["MAPKEY"] = std::strtol(f.key().c_str(), nullptr, 10);
+    const std::vector<mifdriver::Column>& columns = f.schema()->columns;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const std::string& name = columns[i].name;
+        std::string key = name;
         // Names repeated in a header would overwrite each other; number the repeats.
-        for (int n = 2; row.contains(key); ++n)
-            key = std::string(name ? name : "") + "#" + std::to_string(n);
+        for (int n = 2; row.contains(key); ++n) key = name + "#" + std::to_string(n);
+        const mifdriver::Value& v = f.value(i);
         Json value = nullptr;
-        const CFgnTblData* d = field.data;
-        if (auto v = dynamic_cast<const CFgnTblDataInt2*>(d))
-            value = v->GetData(err);
-        else if (auto v = dynamic_cast<const CFgnTblDataInt4*>(d))
-            value = v->GetData(err);
-        else if (auto v = dynamic_cast<const CFgnTblDataFloat*>(d)) {
-            double asRead = 0;
-            value = FloatAsRead(reader, fields, i, asRead) ? asRead
-                                                           : FloatAsShortestDouble(v->GetData(err));
-        } else if (auto v = dynamic_cast<const CFgnTblDataDbl*>(d))
-            value = v->GetData(err);
-        else if (auto v = dynamic_cast<const CFgnTblDataDte*>(d))
-            value = Text(v->GetData(err));
-        else if (auto v = dynamic_cast<const CFgnTblDataChar*>(d))
-            value = Text(v->GetData(err));
-        else if (auto v = dynamic_cast<const CFgnTblDataLgcl*>(d))
-            value = v->GetData(err) != 0;
+        switch (columns[i].type) {
+        case mifdriver::ColumnType::SmallInt:
+        case mifdriver::ColumnType::Integer:
+        case mifdriver::ColumnType::LargeInt:
+            if (auto n = v.as_int()) value = *n;
+            break;
+        case mifdriver::ColumnType::Float:
+        case mifdriver::ColumnType::Decimal:
+            if (auto d = v.as_double()) value = *d;
+            break;
+        case mifdriver::ColumnType::Date:
+        case mifdriver::ColumnType::Time:
+        case mifdriver::ColumnType::DateTime:
+            value = v.raw(); // the interface's eight digits, "" for none
+            break;
+        case mifdriver::ColumnType::Char:
+            if (!v.is_null()) value = v.text();
+            break;
+        case mifdriver::ColumnType::Logical:
+            if (auto b = v.as_bool()) value = *b;
+            break;
+        }
         row[key] = value;
     }
     return row;
 }
 
 // The header record: the reader's view of the header and the table's columns.
-Json DescribeHeader(MIFReader& reader, CFgnTbl* table, const Pair& pair) {
-    Json out{{"type", "header"}, {"mif", pair.mif}};
-    out["mid"] = table != nullptr ? Json(pair.mid) : Json(nullptr);
-    int version = reader.GetVersion();
-    out["version"] = version != 0 ? Json(version) : Json(nullptr);
-    out["charset"] = Text(reader.GetCharset());
-    out["delimiter"] = std::string(1, reader.GetDelimiter());
-    out["coordsys"] = Text(reader.GetCoordSysClause());
-    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    if (reader.GetHeaderBounds(x1, y1, x2, y2))
-        out["bounds"] = Json::array({Json::array({x1, y1}), Json::array({x2, y2})});
+Json Describer::Header() const {
+    const features::Schema& schema = *m_Source.GetSchema();
+    Json out{{"type", "header"}, {"mif", m_Source.MifPath()}};
+    out["mid"] = m_Source.HasTable() ? Json(m_Source.MidPath()) : Json(nullptr);
+    out["version"] = schema.version != 0 ? Json(schema.version) : Json(nullptr);
+    out["charset"] = !schema.charset.empty() ? Json(schema.charset) : Json(nullptr);
+    out["delimiter"] = std::string(1, schema.delimiter);
+    out["coordsys"] = !schema.coordsys.empty() ? Json(schema.coordsys) : Json(nullptr);
+    if (schema.bounds)
+        out["bounds"] = Json::array({Json::array({schema.bounds->xmin, schema.bounds->ymin}),
+                                     Json::array({schema.bounds->xmax, schema.bounds->ymax})});
     else
         out["bounds"] = nullptr;
     Json columns = Json::array();
-    TFgnFmtErr err = FgnErrNone;
-    const std::list<const CFgnTblClmn*>* list = table != nullptr ? table->GetColumns(err) : nullptr;
-    if (list != nullptr) {
-        bool generated = static_cast<int>(list->size()) > reader.GetColumnCount();
-        for (const CFgnTblClmn* column : *list) {
-            CFgnTblClmn* c = Mut(column);
-            int width = 0, decimals = 0;
-            ColumnShape(column, width, decimals);
-            TFgnClmnType type = c->GetType(err);
-            columns.push_back(Json{{"name", Text(column->GetName(err))},
-                                   {"type", ColumnTypeText(type, width, decimals)},
-                                   {"key", c->GetKey(err) == FgnTrue},
-                                   {"indexed", c->GetIndexed(err) == FgnTrue},
-                                   {"generated", generated}});
-            generated = false;
-        }
-    } else {
-        for (int i = 0; i < reader.GetColumnCount(); ++i) {
-            MIFColumnInfo info{};
-            if (!reader.GetColumnInfo(i, info)) continue;
-            columns.push_back(Json{{"name", Text(info.name)},
-                                   {"type", ColumnTypeText(info.type, info.width, info.decimals)},
-                                   {"key", false},
-                                   {"indexed", false},
-                                   {"generated", false}});
-        }
-    }
+    if (m_Source.GeneratedKey())
+        columns.push_back(Json{{"name", "MAPKEY"},
+                               {"type", "Integer"},
+                               {"key", true},
+                               {"indexed", false},
+                               {"generated", true}});
+    for (const mifdriver::Column& c : schema.columns)
+        columns.push_back(Json{{"name", c.name},
+                               {"type", features::HostColumnType(c)},
+                               {"key", m_Source.HasTable() && features::Lower(c.name) == "mapkey"},
+                               {"indexed", c.indexed},
+                               {"generated", false}});
     out["columns"] = columns;
     return out;
 }
@@ -341,10 +279,10 @@ std::string Scalar(const Json& value, bool color = false) {
     if (value.is_boolean()) return value.get<bool>() ? "yes" : "no";
     if (value.is_number_integer()) return std::to_string(value.get<long long>());
     if (value.is_number_unsigned()) return std::to_string(value.get<unsigned long long>());
-    if (value.is_number_float()) return FormatDouble(value.get<double>());
+    if (value.is_number_float()) return features::FormatDouble(value.get<double>());
     if (value.is_string()) {
         const std::string& s = value.get_ref<const std::string&>();
-        return color ? s : Quote(s.c_str());
+        return color ? s : features::Quote(s);
     }
     if (value.is_array()) {
         std::string out = "(";
@@ -363,7 +301,8 @@ bool IsPoint(const Json& value) {
 }
 
 std::string Coords(const Json& pt) {
-    return FormatDouble(pt[0].get<double>()) + " " + FormatDouble(pt[1].get<double>());
+    return features::FormatDouble(pt[0].get<double>()) + " " +
+           features::FormatDouble(pt[1].get<double>());
 }
 
 void PointLines(const Json& points, const std::string& indent, std::string& out) {
@@ -395,7 +334,7 @@ void RenderMember(const std::string& name, const Json& value, std::string& out) 
         for (auto& item : value.items()) {
             const Json& v = item.value();
             std::string text = v.is_boolean()  ? (v.get<bool>() ? "T" : "F")
-                               : v.is_string() ? Quote(v.get_ref<const std::string&>().c_str())
+                               : v.is_string() ? features::Quote(v.get_ref<const std::string&>())
                                                : Scalar(v);
             out += " " + item.key() + "=" + text;
         }
@@ -448,30 +387,105 @@ void RenderText(const Json& record, std::string& out) {
 }
 
 // Converts every text of a record to UTF-8 for JSON output.
-void ToUtf8(Json& value, const Utf8Text& convert) {
+void ToUtf8(Json& value, const std::string& charset) {
     if (value.is_string()) {
-        value = convert(value.get_ref<const std::string&>().c_str());
+        value = mifdriver::to_utf8(value.get_ref<const std::string&>(), charset);
     } else if (value.is_object()) {
         Json converted = Json::object();
         for (auto& item : value.items()) {
             Json v = item.value();
-            ToUtf8(v, convert);
-            converted[convert(item.key().c_str())] = std::move(v);
+            ToUtf8(v, charset);
+            converted[mifdriver::to_utf8(item.key(), charset)] = std::move(v);
         }
         value = std::move(converted);
     } else if (value.is_array()) {
-        for (Json& v : value) ToUtf8(v, convert);
+        for (Json& v : value) ToUtf8(v, charset);
     }
 }
 
-// Writes the pending output; false (after reporting) when stdout fails.
-bool Flush(std::string& out) {
-    if (!out.empty() && std::fwrite(out.data(), 1, out.size(), stdout) != out.size()) {
-        Error(std::string("write error: ") + std::strerror(errno));
-        return false;
+// Prints each feature's record as it comes, in blocks.
+class DumpSink : public features::Sink {
+  public:
+    DumpSink(const Describer& describe, bool json) : m_Describe(describe), m_bJson(json) {}
+    bool Begin(const std::shared_ptr<const features::Schema>& schema,
+               features::Report& report) override {
+        m_Charset = schema->charset;
+        m_pReport = &report;
+        return Emit(m_Describe.Header(), report);
     }
-    out.clear();
-    return true;
+    bool Write(const Feature& f, features::Report& report) override {
+        Json record = m_Describe.Object(f);
+        record["row"] = m_Describe.Row(f);
+        return Emit(std::move(record), report);
+    }
+    bool Finish(features::Report& report) override {
+        m_pReport = nullptr;
+        if (!Flush(report)) return false;
+        if (std::fflush(stdout) != 0) {
+            report.Error(std::string("write error: ") + std::strerror(errno));
+            m_bFailed = true;
+            return false;
+        }
+        return true;
+    }
+    // What could be read is printed all the same.
+    void Abort() override {
+        if (m_pReport != nullptr && !m_bFailed) Finish(*m_pReport);
+        m_pReport = nullptr;
+    }
+
+    // Writes the pending output; false (after reporting) when stdout fails.
+    bool Flush(features::Report& report) {
+        if (!m_Out.empty() && std::fwrite(m_Out.data(), 1, m_Out.size(), stdout) != m_Out.size()) {
+            report.Error(std::string("write error: ") + std::strerror(errno));
+            m_Out.clear();
+            m_bFailed = true;
+            return false;
+        }
+        m_Out.clear();
+        return true;
+    }
+
+  private:
+    bool Emit(Json record, features::Report& report) {
+        if (m_bJson) {
+            ToUtf8(record, m_Charset);
+            m_Out += record.dump();
+            m_Out += '\n';
+        } else {
+            RenderText(record, m_Out);
+        }
+        return m_Out.size() < (1 << 16) || Flush(report);
+    }
+
+    const Describer& m_Describe;
+    bool m_bJson;
+    std::string m_Charset;
+    std::string m_Out;
+    features::Report* m_pReport = nullptr;
+    bool m_bFailed = false; // stdout failed: nothing more is tried
+};
+
+int RunDump(const DumpOptions& o) {
+    features::StderrReport report;
+    mif::Source source(mif::SourceOptions::Pair(o.operands));
+    if (!source.Resolve(report)) return kFailure;
+    bool hasSettings = !o.settings.empty();
+    if (hasSettings && !features::CheckInputFile(o.settings, false, report)) return kFailure;
+    if (!source.Open(report)) return kFailure;
+    if (source.MidMissing() && !source.GetSchema()->columns.empty())
+        report.Warning(source.MifPath() + ": no .MID file " + source.ExpectedMid() +
+                       "; the objects are shown without attributes");
+
+    mif::Settings names(o.settings);
+    Describer describe(source, names);
+    DumpSink sink(describe, o.json);
+    Progress progress("dump " + source.MifPath(), source.MifPath(), o.quiet, report);
+    std::vector<std::unique_ptr<features::Stage>> stages;
+    features::Outcome outcome =
+        features::Run(source, stages, sink, report, nullptr, progress.Callback());
+    bool clean = source.ReportProblems(report);
+    return outcome != features::Outcome::Failed && clean ? kSuccess : kFailure;
 }
 
 } // namespace
@@ -492,59 +506,6 @@ Runner DefineDump(CLI::App& command) {
         if (int rc = CheckSettings(command, options->settings)) return rc;
         return RunDump(*options);
     };
-}
-
-int RunDump(const DumpOptions& options) {
-    Pair pair;
-    if (!ResolvePair(options.operands, pair)) return kFailure;
-    bool hasSettings = !options.settings.empty();
-    if (hasSettings && !CheckInputFile(options.settings, false)) return kFailure;
-
-    MIFReader reader(pair.mif.c_str(), pair.mid.empty() ? nullptr : pair.mid.c_str(),
-                     hasSettings ? options.settings.c_str() : nullptr);
-    if (!LoadPair(reader, pair)) return kFailure;
-    if (pair.midMissing && reader.GetColumnCount() > 0)
-        FileError(pair.mif, "no .MID file " + MidPathFor(pair.mif) +
-                                "; the objects are shown without attributes");
-
-    TFgnFmtErr err = FgnErrNone;
-    CFgnTbl* table = reader.GetCurrentTable(err);
-    Utf8Text convert(reader.GetCharset());
-    std::string out;
-    bool ok = true;
-    auto emit = [&](Json record) {
-        if (options.json) {
-            ToUtf8(record, convert);
-            out += record.dump();
-            out += '\n';
-        } else {
-            RenderText(record, out);
-        }
-        if (out.size() >= 1 << 16) ok = Flush(out);
-        return ok;
-    };
-
-    emit(DescribeHeader(reader, table, pair));
-    std::vector<Field> fields;
-    Progress progress("dump " + pair.mif, pair.mif, options.quiet);
-    Walk walk = WalkObjects(
-        reader,
-        [&](const CFgnEntity& entity, long index) {
-            Json record = DescribeEntity(entity, index);
-            record["row"] = nullptr;
-            JoinRow(reader, table, entity, fields,
-                    [&] { record["row"] = DescribeRow(reader, fields); });
-            return emit(std::move(record));
-        },
-        &progress);
-    if (ok) ok = Flush(out);
-    if (ok && std::fflush(stdout) != 0) {
-        Error(std::string("write error: ") + std::strerror(errno));
-        ok = false;
-    }
-    bool clean = ReportWalk(pair.mif, walk);
-    reader.UnloadData();
-    return ok && clean ? kSuccess : kFailure;
 }
 
 } // namespace mifkit

@@ -7,6 +7,8 @@
 // mifkit's own.
 #include "mifkit.h"
 
+#include <mifdriver/version.h>
+
 #include <CLI/CLI.hpp>
 
 #include <cstring>
@@ -17,31 +19,32 @@ namespace {
 
 struct Command {
     const char* name;
-    const char* synopsis; // what follows the command in its usage line
-    const char* summary;  // its line in the tool's help
-    const char* details;  // the text below its options in its own help
+    const char* synopsis;     // what follows the command in its usage line
+    const char* summary;      // its line in the tool's help
+    std::string (*details)(); // the text below its options in its own help
     CommandDefinition define;
 };
 
 // Every command of the tool. A new one is an entry here and a file that
 // defines its Define function.
 const Command kCommands[] = {
-    {"info", "FILE.mif [FILE.mid]", "header, columns, object counts, extents, errors", kInfoHelp,
+    {"info", "FILE.mif [FILE.mid]", "header, columns, object counts, extents, errors", InfoHelp,
      DefineInfo},
     {"dump", "[--json] [--settings FILE] FILE.mif [FILE.mid]",
-     "every object with its style and attribute row", kDumpHelp, DefineDump},
-    {"copy", "[--settings FILE] IN.mif OUT.mif", "read a pair and write it again", kCopyHelp,
+     "every object with its style and attribute row", DumpHelp, DefineDump},
+    {"copy", "[--settings FILE] IN.mif OUT.mif", "read a pair and write it again", CopyHelp,
      DefineCopy},
-    {"render", "[OPTION]... FILE.mif OUT.svg|OUT.png", "draw the objects as a picture", kRenderHelp,
+    {"render", "[OPTION]... FILE.mif OUT.svg|OUT.png", "draw the objects as a picture", RenderHelp,
      DefineRender},
     {"convert",
      "[OPTION]... IN.mif OUT.geojson|OUT.geojsonl|OUT.geojsons|OUT.csv, or IN.geojson OUT.mif",
-     "the pair as GeoJSON or CSV, GeoJSON as a pair", kConvertHelp, DefineConvert},
+     "the pair as GeoJSON or CSV, GeoJSON as a pair", ConvertHelp, DefineConvert},
 };
 
 const char kToolSynopsis[] = "COMMAND [OPTION]... FILE...";
 const char kToolDetails[] =
-    "The .MID path defaults to the .MIF path with its extension swapped.\n"
+    "The .MID path defaults to the .MIF path with its extension swapped (found in\n"
+    "any letter case).\n"
     "Exit status: 0 success, 1 a file is missing, malformed or cannot be written,\n"
     "2 usage error.\n";
 
@@ -70,7 +73,7 @@ class Help : public CLI::Formatter {
             out += "\nRun 'mifkit COMMAND --help' for the options of a command.\n";
         }
         out += "\n";
-        out += command ? command->details : kToolDetails;
+        out += command ? command->details() : std::string(kToolDetails);
         return out;
     }
 };

@@ -1,35 +1,34 @@
-// mifkit render: reads a file through the reader interface, fits it into the
-// picture and hands every object to the scene builder, which feeds the SVG or
-// the PNG back end. The picture is written under a temporary name and renamed
-// into place only when it is complete.
+// mifkit render: a picture of a MIF file, as SVG or PNG: the MIF source (the
+// objects alone) into the picture sink.
 #include "render.h"
 
+#include "mif_source.h"
 #include "mifkit.h"
-#include "render_backends.h"
-#include "render_scene.h"
+#include "output_files.h"
+#include "picture_sink.h"
+
+#include "files.h"
+#include "text_format.h"
 
 #include <CLI/CLI.hpp>
 
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace mifkit {
 
-const char kRenderHelp[] =
-    "Draws every object of a MIF file with its own style, in file order, as SVG or\n"
-    "PNG (chosen by the output's extension). The picture fits the data with a small\n"
-    "margin, Y growing upward; --bbox draws that map window instead.\n"
-    "\n"
-    "Texts too small to read are left out; vertices closer than half a pixel are\n"
-    "merged. When the data section stops at an error, the objects before it are\n"
-    "drawn and the picture is written.\n"
-    "Exit status: 0 success, 1 the file cannot be read or drawn, or its data\n"
-    "section stopped at an error (the picture is still written), 2 usage error.\n";
+std::string RenderHelp() {
+    return std::string(
+        "Draws every object of a MIF file with its own style, in file order, as SVG or\n"
+        "PNG (chosen by the output's extension). The picture fits the data with a small\n"
+        "margin, Y growing upward; --bbox draws that map window instead.\n"
+        "\n"
+        "Texts too small to read are left out; vertices closer than half a pixel are\n"
+        "merged. When the data section stops at an error, the objects before it are\n"
+        "drawn and the picture is written.\n"
+        "Exit status: 0 success, 1 the file cannot be read or drawn, or its data\n"
+        "section stopped at an error (the picture is still written), 2 usage error.\n");
+}
 
 namespace {
 
@@ -37,38 +36,6 @@ bool ParseInt(const std::string& text, int& value) {
     const char* end = text.data() + text.size();
     auto r = std::from_chars(text.data(), end, value);
     return r.ec == std::errc() && r.ptr == end;
-}
-
-// The lower-case extension of a path, without the dot.
-std::string Extension(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-    std::string ext = path.substr(dot + 1);
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return ext;
-}
-
-bool SameFile(const std::string& a, const std::string& b) {
-    struct stat sa, sb;
-    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
-}
-
-// A new empty file beside path, with the permissions a new file gets; its
-// name, or empty with why.
-std::string TempBeside(const std::string& path, std::string& why) {
-    std::string name = path + ".tmp-XXXXXX";
-    int fd = ::mkstemp(name.data());
-    if (fd < 0) {
-        why = std::strerror(errno);
-        return std::string();
-    }
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    ::close(fd);
-    return name;
 }
 
 } // namespace
@@ -152,8 +119,7 @@ Runner DefineRender(CLI::App& command) {
 }
 
 int RunRender(const RenderOptions& o) {
-    using namespace render;
-    std::string ext = Extension(o.output);
+    std::string ext = features::Lower(features::ExtensionOf(o.output));
     if (ext != "svg" && ext != "png")
         return UsageError("render: the output must end in .svg or .png: " + o.output);
     if (o.width < 0 || o.height < 0 || o.width > 32767 || o.height > 32767)
@@ -166,124 +132,49 @@ int RunRender(const RenderOptions& o) {
             return UsageError("render: --bbox is empty or inverted: XMIN must be below XMAX and "
                               "YMIN below YMAX");
     }
-    if (!CheckInputFile(o.input, true)) return kFailure;
-    if (SameFile(o.input, o.output))
+    features::StderrReport report;
+    // The objects alone, their style numbers as the file writes them; a data
+    // section that stops at an error still gives the picture of what came before.
+    mif::SourceOptions in;
+    in.mif = o.input;
+    in.readRows = false;
+    in.tolerant = true;
+    mif::Source source(in);
+    if (!source.Resolve(report)) return kFailure;
+    if (features::SameFile(o.input, o.output))
         return UsageError("render: the output would overwrite the input " + o.input);
+    if (!source.Open(report)) return kFailure;
 
-    // An empty settings file keeps the style numbers as the file writes them.
-    MIFReader reader(o.input.c_str(), nullptr, "/dev/null");
-    Pair pair;
-    pair.mif = o.input;
-    if (!LoadPair(reader, pair)) return kFailure;
-
-    // Without --bbox the view is known only once every object has been read:
-    // the items are recorded (their vertices already merged as far as any
-    // view of the data seen so far allows) and replayed into the picture.
-    View view;
-    std::string why;
-    Recorder recorder;
-    Walk walk;
-    long bad = 0;
-    std::unique_ptr<Output> out;
-    std::string temp;
-    auto open = [&]() {
-        temp = TempBeside(o.output, why);
-        if (temp.empty()) return false;
-        out = ext == "svg" ? OpenSvg(temp, view, !o.transparent, why)
-                           : OpenPng(temp, view, !o.transparent, why);
-        if (out != nullptr) return true;
-        std::remove(temp.c_str());
-        return false;
-    };
-    auto cannotCreate = [&]() {
-        FileError(o.output, "cannot be created: " + why);
-        reader.UnloadData();
-        return kFailure;
-    };
-    Progress progress("render " + o.input, o.input, o.quiet);
+    render::PictureOptions picture;
+    picture.png = ext == "png";
+    picture.width = o.width;
+    picture.height = o.height;
+    picture.transparent = o.transparent;
+    picture.source = o.input;
+    picture.where = [&source](const features::Feature& f) { return source.Where(f); };
     if (o.hasBbox) {
-        if (!MakeView(o.bbox[0], o.bbox[1], o.bbox[2], o.bbox[3], false, o.width, o.height, view,
-                      why)) {
-            reader.UnloadData();
+        std::string why;
+        if (!render::MakeView(o.bbox[0], o.bbox[1], o.bbox[2], o.bbox[3], false, o.width, o.height,
+                              picture.view, why))
             return UsageError("render: --bbox: " + why);
-        }
-        if (!open()) return cannotCreate();
-        Fitter fitter(view, 1, 0, 0, *out);
-        SceneBuilder builder(Frame{view.minX, view.maxY, view.scale}, fitter, reader.GetCharset());
-        builder.SetMerge(0.5);
-        walk = WalkObjects(
-            reader,
-            [&](const CFgnEntity& entity, long index) {
-                if (builder.Add(entity)) return true;
-                bad = index;
-                return false;
-            },
-            &progress);
-    } else {
-        Extents extents;
-        SceneBuilder builder(Frame{0, 0, 1}, recorder, reader.GetCharset());
-        walk = WalkObjects(
-            reader,
-            [&](const CFgnEntity& entity, long index) {
-                if (!AddExtents(entity, extents)) {
-                    bad = index;
-                    return false;
-                }
-                if (extents.any) {
-                    double bound = ScaleBound(extents.maxX - extents.minX,
-                                              extents.maxY - extents.minY, o.width, o.height);
-                    // A quarter pixel: the picture merges again at half a pixel.
-                    builder.SetMerge(0.25 / bound);
-                }
-                if (builder.Add(entity)) return true;
-                bad = index;
-                return false;
-            },
-            &progress);
-        if (bad == 0 && !extents.any) {
-            FileError(o.input, "no object has coordinates, so there is nothing to fit the picture "
-                               "to; give --bbox to draw a window");
-            reader.UnloadData();
-            return kFailure;
-        }
-        if (bad == 0 && !MakeView(extents.minX, extents.minY, extents.maxX, extents.maxY, true,
-                                  o.width, o.height, view, why)) {
-            FileError(o.input, why);
-            reader.UnloadData();
-            return kFailure;
-        }
+        picture.hasView = true;
     }
-    progress.Done();
-    reader.UnloadData();
-    if (bad != 0) {
-        if (out != nullptr) {
-            out.reset();
-            std::remove(temp.c_str());
-        }
-        FileError(o.input, "object " + std::to_string(bad) +
-                               " has a coordinate that is not a number or lies beyond 1e15; "
-                               "nothing was written");
+    OutputFiles output({o.output}, true);
+    render::PictureSink sink(output, picture);
+    Progress progress("render " + o.input, o.input, o.quiet, report);
+    std::vector<std::unique_ptr<features::Stage>> stages;
+    // Reading and drawing each take about as long: the source reads ahead on
+    // a thread of its own.
+    if (features::Run(source, stages, sink, report, nullptr, progress.Callback(), true) ==
+        features::Outcome::Failed)
         return kFailure;
-    }
-    if (out == nullptr) {
-        if (!open()) return cannotCreate();
-        Fitter fitter(view, view.scale, -view.minX * view.scale, view.maxY * view.scale, *out);
-        recorder.Replay(fitter);
-    }
-    bool finished = out->Finish(why);
-    out.reset();
-    if (!finished || std::rename(temp.c_str(), o.output.c_str()) != 0) {
-        if (finished) why = std::strerror(errno);
-        std::remove(temp.c_str());
-        FileError(o.output, "cannot be written: " + why);
-        return kFailure;
-    }
+    const mif::Source::Walk& walk = source.GetWalk();
     if (walk.errKind != 0) {
-        FileError(o.input + ":" + std::to_string(walk.errLine),
-                  std::string("warning: the data section stopped at byte ") +
-                      std::to_string(walk.errOffset) + " (" + ParseErrorName(walk.errKind) +
-                      "); the picture shows the " + std::to_string(walk.built) +
-                      (walk.built == 1 ? " object" : " objects") + " before it");
+        report.Warning(o.input + ":" + std::to_string(walk.errLine) +
+                       ": warning: the data section stopped at byte " +
+                       std::to_string(walk.errOffset) + " (" + mif::ParseErrorName(walk.errKind) +
+                       "); the picture shows the " + std::to_string(walk.built) +
+                       (walk.built == 1 ? " object" : " objects") + " before it");
         return kFailure;
     }
     return kSuccess;

@@ -1,21 +1,21 @@
-// mifkit copy: the temporary output. The pair is written into a temporary
-// directory beside the output and moved into place only when the whole source
-// has been read and saved, so a failed or interrupted copy leaves neither a
-// half-written pair nor a truncated old one behind, and copying a pair onto
-// itself is safe.
-#include "copy.h"
+// The temporary directory of an output and its clean-up on signals. The
+// files are moved into place only when complete, so a failed or interrupted
+// command leaves neither a half-written output nor a truncated old one
+// behind, and writing a file onto itself is safe.
+#include "temp_output.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
+#include <vector>
 
 namespace mifkit {
 namespace {
 
-// Paths removed when a signal ends the copy (async-signal-safe removal).
-char g_CleanupFiles[3][4096];
+// Paths removed when a signal ends the program (async-signal-safe removal).
+char g_CleanupFiles[TempOutput::kSlots][4096];
 char g_CleanupDir[4096];
 
 void RemoveTemporaries() {
@@ -39,50 +39,41 @@ bool SetCleanup(char* slot, const std::string& path) {
 } // namespace
 
 TempOutput::~TempOutput() {
+    Remove();
+}
+
+void TempOutput::Remove() {
+    if (m_Path.empty()) return;
     RemoveTemporaries();
     for (char* path : g_CleanupFiles) path[0] = '\0';
     g_CleanupDir[0] = '\0';
+    m_Path.clear();
 }
 
-bool TempOutput::Create(const std::string& besides) {
+bool TempOutput::Create(const std::string& besides, std::string& dir, std::string& why) {
     size_t slash = besides.find_last_of('/');
-    std::string dir = slash == std::string::npos ? "." : besides.substr(0, slash + 1);
+    dir = slash == std::string::npos ? "." : besides.substr(0, slash + 1);
     if (dir.empty()) dir = "/";
     std::string templ = dir + (dir.back() == '/' ? "" : "/") + ".mifkit-XXXXXX";
     std::vector<char> buf(templ.begin(), templ.end());
     buf.push_back('\0');
     if (::mkdtemp(buf.data()) == nullptr) {
-        FileError(dir, std::string("cannot create a file here: ") + std::strerror(errno));
+        why = std::strerror(errno);
         return false;
     }
     m_Path = buf.data();
-    if (!SetCleanup(g_CleanupDir, m_Path)) return false;
+    if (!SetCleanup(g_CleanupDir, m_Path)) {
+        why = std::strerror(ENAMETOOLONG);
+        return false;
+    }
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, OnSignal);
     return true;
 }
 
 std::string TempOutput::File(int slot, const std::string& name) {
     std::string path = m_Path + "/" + name;
-    SetCleanup(g_CleanupFiles[slot], path);
+    if (slot >= 0 && slot < kSlots) SetCleanup(g_CleanupFiles[slot], path);
     return path;
-}
-
-bool TempOutput::Publish(const std::string& tmpMif, const std::string& tmpMid,
-                         const std::string& mif, const std::string& mid) {
-    if (std::rename(tmpMid.c_str(), mid.c_str()) != 0) {
-        FileError(mid, std::strerror(errno));
-        return false;
-    }
-    if (std::rename(tmpMif.c_str(), mif.c_str()) != 0) {
-        FileError(mif, std::strerror(errno));
-        return false;
-    }
-    return true;
-}
-
-std::string BaseName(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 } // namespace mifkit
