@@ -28,7 +28,7 @@ row(common/bottom.h [[#include "platform/files.h"]] "common may not include plat
 row(crs/beside.cpp [[#include "model/point.h"]] "crs may not include model/point.h")
 row(crs/base.cpp [[#include "common/text.h"]] "")
 row(dataset/top.cpp [[#include "writer/x.h"]] "")
-row(dataset/beside.cpp [[#include "crs/x.h"]] "")
+row(dataset/beside.cpp [[#include "crs/x.h"]] "dataset may not include crs/x.h")
 row(gadgets/new.cpp [[#include "common/text.h"]] "gadgets is not a declared layer")
 row(parser/notes.txt [[#include "reader/reader.h"]] "")
 
